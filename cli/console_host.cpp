@@ -1,0 +1,45 @@
+#include "cli/console_host.h"
+
+#include <unistd.h>
+
+#include <clocale>
+
+namespace tarnwick::cli {
+
+ConsoleHost::ConsoleHost(std::FILE* out, std::FILE* err)
+    : out_(out), err_(err), errIsTerminal_(isatty(fileno(err)) != 0) {}
+
+void ConsoleHost::log(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), out_);
+    std::fputc('\n', out_);
+    std::fflush(out_);
+}
+
+void ConsoleHost::slog(std::string_view text, int panel) {
+    // Only progress is worth showing on a console; on a terminal it is
+    // rewritten in place, elsewhere it is written line by line.
+    if (panel != kProgressPanel) {
+        return;
+    }
+    if (errIsTerminal_) {
+        std::fprintf(err_, "\r%.*s\033[K", static_cast<int>(text.size()), text.data());
+        if (text.empty() && progressShown_) {
+            std::fputc('\r', err_);
+        }
+        progressShown_ = !text.empty();
+    } else if (!text.empty()) {
+        std::fprintf(err_, "%.*s\n", static_cast<int>(text.size()), text.data());
+    }
+    std::fflush(err_);
+}
+
+char ConsoleHost::decimalSeparator() const {
+    const std::lconv* conventions = std::localeconv();
+    if (conventions != nullptr && conventions->decimal_point != nullptr &&
+        conventions->decimal_point[0] != '\0') {
+        return conventions->decimal_point[0];
+    }
+    return '.';
+}
+
+}  // namespace tarnwick::cli

@@ -1,0 +1,153 @@
+// The file layer over POSIX. Locks are advisory (flock): another program that
+// does not lock can still open the file.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/errors.h"
+#include "engine/file_io.h"
+
+namespace tarnwick {
+
+namespace {
+
+std::string reason(int error) { return std::strerror(error); }
+
+int openLocked(const std::string& path, int flags, const char* verb) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        throw CommandError(std::string("Cannot ") + verb + " file \"" + path + "\". " +
+                           reason(errno));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw CommandError(std::string("Cannot ") + verb + " file \"" + path + "\". " +
+                           reason(EISDIR));
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int error = errno;
+        ::close(fd);
+        throw CommandError(std::string("Cannot ") + verb + " file \"" + path + "\". " +
+                           reason(error));
+    }
+    return fd;
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string& path)
+    : path_(path), fd_(openLocked(path, O_RDONLY, "open")) {}
+
+InputFile::~InputFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+std::int64_t InputFile::read(std::uint8_t* buffer, std::int64_t count) {
+    std::int64_t total = 0;
+    while (total < count) {
+        ssize_t got = ::read(fd_, buffer + total, static_cast<std::size_t>(count - total));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw CommandError("Read error in file \"" + path_ + "\". " + reason(errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        total += got;
+    }
+    position_ += total;
+    return total;
+}
+
+std::int64_t InputFile::size() const {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(info.st_size);
+}
+
+OutputFile::OutputFile(const std::string& path)
+    : path_(path), fd_(openLocked(path, O_WRONLY | O_CREAT | O_TRUNC, "create")) {}
+
+OutputFile::~OutputFile() {
+    try {
+        close();
+    } catch (const CommandError&) {
+        // The command that owns the file is already ending with an error.
+    }
+}
+
+void OutputFile::write(const std::uint8_t* data, std::size_t count) {
+    if (buffered_ + count > kBufferSize) {
+        flush();
+        if (count >= kBufferSize) {
+            writeThrough(data, count);
+            return;
+        }
+    }
+    if (!buffer_) {
+        buffer_ = std::make_unique<std::uint8_t[]>(kBufferSize);
+    }
+    std::memcpy(buffer_.get() + buffered_, data, count);
+    buffered_ += count;
+}
+
+void OutputFile::flush() {
+    if (buffered_ > 0) {
+        std::size_t count = buffered_;
+        buffered_ = 0;
+        writeThrough(buffer_.get(), count);
+    }
+}
+
+void OutputFile::close() {
+    if (fd_ < 0) {
+        return;
+    }
+    try {
+        flush();
+    } catch (...) {
+        ::close(fd_);
+        fd_ = -1;
+        throw;
+    }
+    int result = ::close(fd_);
+    fd_ = -1;
+    if (result != 0) {
+        throw CommandError("Stream write error");
+    }
+}
+
+void OutputFile::writeThrough(const std::uint8_t* data, std::size_t count) {
+    if (fd_ < 0) {
+        throw CommandError("Stream write error");
+    }
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t wrote = ::write(fd_, data + done, count - done);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            throw CommandError("Stream write error");
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+bool fileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tarnwick {
+
+// Status bar panels: 0 names the activity, 1 shows progress or guidance.
+inline constexpr int kActivityPanel = 0;
+inline constexpr int kProgressPanel = 1;
+
+// All the core knows of the face that runs it. The window implements it with
+// widgets, the command-line tool with stdout/stderr, tests with a recorder.
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Appends one line to the message log, exactly as given.
+    virtual void log(std::string_view line) = 0;
+    // Shows a text in status panel 0 or 1.
+    virtual void slog(std::string_view text, int panel) = 0;
+
+    // A pass calls this every 4 MiB: the only moment the face may handle input.
+    virtual void processMessages() {}
+    // A pass calls this every 64 MiB.
+    virtual void repaint() {}
+
+    // The current local date and time as days (fractions of a day included).
+    virtual double now();
+    // The user's decimal separator for fractional numbers in the log.
+    virtual char decimalSeparator() const { return '.'; }
+
+    // A pass started or ended: the window enables or disables "Cancel".
+    virtual void passStarted() {}
+    virtual void passEnded() {}
+    // A command changed the stream check boxes or option model.
+    virtual void boxesChanged() {}
+};
+
+// Every command ends with these four calls: "Done.", an empty line, "Ready" on
+// panel 0 and an empty panel 1.
+void finishCommand(Host& host);
+
+}  // namespace tarnwick

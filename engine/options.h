@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace tarnwick {
+
+// The option controls of the window as plain data. A pass reads them at the
+// moment each decision is made, so a face must update them as soon as the
+// user changes a control.
+struct Options {
+    bool cbContinue = true;   // "Continue with second  EVO"
+    bool cbFastCheck = true;  // "Fast EVO checking"
+    bool cbCountFr = true;    // "Count frames"
+    bool cbDetails = true;    // "Detailed info"
+    std::string eVideoExt = "mpv";
+    std::string eAudioExt = "mpa";
+    std::string eSubExt = "sup";
+    std::string eWorkdir;  // output folder; empty means the current folder
+    std::string eEVOfile;  // full path of the source
+    std::string eXPLfile;  // full path of the playlist
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/options.h"
+#include "engine/stream_boxes.h"
+#include "engine/stream_table.h"
+
+namespace tarnwick {
+
+// Blocks of the source are read into one buffer of this size.
+inline constexpr std::size_t kReadBufferSize = 262144;
+
+// Names derived from the chosen source and playlist.
+struct SourceNames {
+    std::string EVOdir;   // folder of the source, with its trailing separator
+    std::string EVOname;  // file name of the source, without folder
+    std::string EVObase;  // EVOname without its extension; commands may append "_2"
+    std::string XPLdir;
+    std::string XPLname;
+};
+
+// Everything a command works on, kept in one object so that a command gets it
+// by reference and a test can make a fresh one.
+struct ProgramState {
+    StreamTable streams;
+    std::vector<std::uint8_t> ReadBuffer = std::vector<std::uint8_t>(kReadBufferSize);
+    bool CancelRequested = false;
+    // Whether a stop must be confirmed: true while the running (or last) pass
+    // writes files.
+    bool DemuxRunning = false;
+    SourceNames names;
+    Options options;
+    StreamBoxes boxes;
+};
+
+}  // namespace tarnwick

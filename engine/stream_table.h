@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "engine/stream_code.h"
+
+namespace tarnwick {
+
+class Host;
+
+inline constexpr int kVideoSlots = 2;        // slots the engine fills
+inline constexpr int kAudioSlots = 16;
+inline constexpr int kSubpictureSlots = 32;  // 0-15 have check boxes and outputs
+inline constexpr int kSubpictureBoxes = 16;
+
+// Sampling rate in Hz by the 2-bit fscod of a Dolby Digital header.
+inline constexpr std::array<std::int32_t, 4> kAudioSampleRates = {48000, 44100, 32000, 0};
+// Nominal Dolby Digital bit rates in bit/s by frmsizecod / 2.
+inline constexpr std::array<std::int32_t, 19> kAudioBitRates = {
+    32000,  40000,  48000,  56000,  64000,  80000,  96000,  112000, 128000, 160000,
+    192000, 224000, 256000, 320000, 384000, 448000, 512000, 576000, 640000};
+
+// How a registration reports: in check mode the detection lines go to the
+// log; in demux mode nothing is logged (log == nullptr).
+struct RegistrationReport {
+    Host* log = nullptr;
+    bool details = false;  // "Detailed info": subpicture registrations add their first PTS
+};
+
+// The record of the streams found by the last pass, per slot.
+struct StreamTable {
+    std::array<StreamCode, 16> VideoCodes{};
+    std::array<StreamCode, kAudioSlots> AudioCodes{};
+    std::array<StreamCode, kSubpictureSlots> SubpictureCodes{};
+    std::array<bool, kVideoSlots> VideoFirstPtsShown{};
+    std::array<bool, kAudioSlots> AudioFirstPtsShown{};
+    std::array<std::int32_t, 4> AudioSampleRates{};
+    std::array<std::int32_t, 19> AudioBitRates{};
+    // Pictures per video slot; the commands zero them, a pass only adds.
+    std::array<std::int32_t, kVideoSlots> FrameCounts{};
+
+    // What a pass resets first: codes to -1, first-PTS flags cleared, audio
+    // tables written afresh. FrameCounts are left alone.
+    void resetForPass();
+
+    // Each registration acts only on a free slot and then returns true; a slot
+    // already taken in this pass keeps its code, and nothing is logged.
+    bool registerMpeg2Video(int slot, StreamCode code, const RegistrationReport& report);
+    bool registerH264Video(int slot, StreamCode code, const RegistrationReport& report);
+    bool registerVc1Video(int slot, StreamCode code, const RegistrationReport& report);
+    bool registerAudio(AudioCoding coding, int slot, StreamCode code,
+                       const RegistrationReport& report);
+    bool registerSubpicture(int slot, StreamCode code, std::uint32_t currentPts,
+                            const RegistrationReport& report);
+    bool registerExtendedSubpicture(int slot, StreamCode code, const RegistrationReport& report);
+
+private:
+    bool registerVideo(int slot, StreamCode code, std::string_view name,
+                       const RegistrationReport& report);
+};
+
+// Names for the check box captions and output file names; empty for a code
+// that names no known stream.
+std::string_view VideoStreamName(StreamCode code);
+std::string_view AudioStreamName(StreamCode code);
+std::string_view SubpictureStreamName(StreamCode code);
+
+}  // namespace tarnwick

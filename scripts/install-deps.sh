@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that Tarnwick needs, only those that are missing.
+#   scripts/install-deps.sh build|test|bench ...
+# Runs apt-get as root, or through sudo for other users.
+set -euo pipefail
+
+build_packages=(g++ cmake ninja-build)
+test_packages=(libgtest-dev libgmock-dev ffmpeg)
+bench_packages=(hyperfine time ffmpeg mkvtoolnix)
+
+wanted=()
+for group in "$@"; do
+    case "$group" in
+        build) wanted+=("${build_packages[@]}") ;;
+        test) wanted+=("${build_packages[@]}" "${test_packages[@]}") ;;
+        bench) wanted+=("${build_packages[@]}" "${bench_packages[@]}") ;;
+        *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+for package in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+    as_root=(sudo)
+fi
+echo "Installing: ${missing[*]}" >&2
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q >&2
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    "${missing[@]}" >&2

@@ -1,0 +1,128 @@
+#include "engine/file_io.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/errors.h"
+#include "tests/support/evo_builder.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileIo : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("tarnwick_file_io_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+};
+
+TEST_F(FileIo, MissingSourceGivesTheOpenErrorWithNameAndReason) {
+    const std::string missing = path("FEATURE_9.EVO");
+    try {
+        InputFile file(missing);
+        FAIL() << "opened a missing file";
+    } catch (const CommandError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot open file \"" + missing + "\". No such file or directory");
+    }
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST_F(FileIo, ReadsInBlocksAndTracksPositionAndSize) {
+    const test::Bytes data = test::counting(1000);
+    test::writeFile(path("a.evo"), data);
+    InputFile file(path("a.evo"));
+    EXPECT_EQ(file.size(), 1000);
+    std::uint8_t buffer[600];
+    EXPECT_EQ(file.read(buffer, 600), 600);
+    EXPECT_EQ(file.position(), 600);
+    EXPECT_EQ(buffer[599], data[599]);
+    EXPECT_EQ(file.read(buffer, 600), 400);
+    EXPECT_EQ(buffer[0], data[600]);
+    EXPECT_EQ(file.read(buffer, 600), 0);
+    EXPECT_EQ(file.position(), 1000);
+}
+
+TEST_F(FileIo, AnOpenFileIsHeldExclusively) {
+    test::writeFile(path("a.evo"), test::counting(10));
+    InputFile first(path("a.evo"));
+    EXPECT_THROW(InputFile second(path("a.evo")), CommandError);
+    EXPECT_THROW(OutputFile writer(path("a.evo")), CommandError);
+}
+
+TEST_F(FileIo, AFolderIsNotAFile) {
+    EXPECT_THROW(InputFile folder(dir_.string()), CommandError);
+}
+
+TEST_F(FileIo, OutputIsBufferedButComplete) {
+    const std::string name = path("out.mpa");
+    {
+        OutputFile out(name);
+        for (int i = 0; i < 5000; ++i) {
+            const test::Bytes chunk = test::counting(333, static_cast<std::uint8_t>(i));
+            out.write(chunk.data(), chunk.size());
+        }
+        const test::Bytes big = test::counting(3 << 20);
+        out.write(big.data(), big.size());
+        out.close();
+    }
+    const test::Bytes written = test::readFile(name);
+    ASSERT_EQ(written.size(), 5000u * 333 + (3u << 20));
+    EXPECT_EQ(written[332], static_cast<std::uint8_t>(332));
+    EXPECT_EQ(written[333], 1);
+    EXPECT_EQ(written[5000u * 333 + 1000], static_cast<std::uint8_t>(1000));
+}
+
+TEST_F(FileIo, ReplacingAnExistingFileTruncatesIt) {
+    test::writeFile(path("out.mpv"), test::counting(100));
+    {
+        OutputFile out(path("out.mpv"));
+        const std::uint8_t byte = 7;
+        out.write(&byte, 1);
+    }
+    EXPECT_EQ(test::readFile(path("out.mpv")), test::Bytes{7});
+}
+
+TEST_F(FileIo, CreateErrorsNameTheFile) {
+    const std::string inMissingFolder = path("no/such/folder/x.mpv");
+    try {
+        OutputFile out(inMissingFolder);
+        FAIL();
+    } catch (const CommandError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot create file \"" + inMissingFolder + "\". No such file or directory");
+    }
+}
+
+TEST_F(FileIo, AFullDiskIsAStreamWriteError) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    OutputFile out("/dev/full");
+    const test::Bytes chunk = test::counting(1000);
+    out.write(chunk.data(), chunk.size());  // still in the buffer
+    try {
+        out.close();
+        FAIL() << "a failed write was not reported";
+    } catch (const CommandError& error) {
+        EXPECT_EQ(std::string(error.what()), "Stream write error");
+    }
+    OutputFile direct("/dev/full");
+    const test::Bytes big(2u << 20, 1);
+    EXPECT_THROW(direct.write(big.data(), big.size()), CommandError);
+}
+
+}  // namespace
+}  // namespace tarnwick

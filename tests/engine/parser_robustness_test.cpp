@@ -1,0 +1,218 @@
+// The parser over blocks cut anywhere and over damaged input: the same
+// streams and payloads whatever the block edges, never a read or write out of
+// bounds (the sanitizer build checks), and back in step after damage.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/pack_parser.h"
+#include "tests/support/evo_builder.h"
+#include "tests/support/parser_run.h"
+
+namespace tarnwick {
+namespace {
+
+using test::Bytes;
+using test::operator+;
+using test::operator+=;
+using test::Pes;
+using test::runParser;
+
+// Packets of every kind back to back, without pack padding, so that headers,
+// time stamps and substream headers are dense enough for every cut to hit one.
+Bytes denseMix() {
+    Bytes out = test::packHeader() + test::systemHeader(3, 1);
+    auto add = [&](const Pes& pes) { out += pesPacket(pes); };
+    Pes pes;
+    pes.streamId = 0xFD;
+    pes.pts = 0x1C0000123;
+    pes.dts = 0x100;
+    pes.streamIdExtension = 0x55;
+    pes.pstd = true;
+    pes.payload = test::counting(37, 1);
+    add(pes);
+    out += test::privateStream1(0xC1, test::counting(23, 2), 0x2000);
+    out += test::privateStream1(0x89, test::counting(19, 3), 0x2100);
+    out += test::privateStream1(0xA4, test::counting(31, 4), 0x2200);
+    out += test::privateStream1(0xB5, test::counting(17, 5), 0x2300);
+    out += test::privateStream1(0x23, test::counting(29, 6), 0x2400);
+    out += test::privateStream1(0x23, test::counting(13, 7));
+    out += test::privateStream1(0x65, test::counting(11, 8), 0x2500);
+    out += test::paddingPacket(20);
+    pes = {};
+    pes.streamId = 0xE2;
+    pes.pts = 0x3000;
+    pes.stuffing = 3;
+    pes.payload = test::counting(41, 9);
+    add(pes);
+    pes = {};
+    pes.streamId = 0xC2;
+    pes.pts = 0x3100;
+    pes.payload = test::counting(15, 10);
+    add(pes);
+    out += test::privateStream1(0xBD, test::counting(9, 11));  // MLP exception: slot 13
+    out += test::privateStream1(0x90, test::counting(9, 12));  // ignored
+    out += test::privateStream1(0xC1, test::counting(21, 13));
+    return out;
+}
+
+void expectSameResult(const test::ParserRun& a, const test::ParserRun& b) {
+    EXPECT_EQ(a.lines, b.lines);
+    EXPECT_EQ(a.payloads, b.payloads);
+    EXPECT_EQ(a.table.VideoCodes, b.table.VideoCodes);
+    EXPECT_EQ(a.table.AudioCodes, b.table.AudioCodes);
+    EXPECT_EQ(a.table.SubpictureCodes, b.table.SubpictureCodes);
+}
+
+void expectChunksInBounds(const test::ParserRun& run, std::size_t size) {
+    for (const auto& chunk : run.chunks) {
+        ASSERT_GE(chunk.offset, 0);
+        ASSERT_GE(chunk.length, 1);
+        ASSERT_LE(static_cast<std::size_t>(chunk.offset + chunk.length), size);
+    }
+}
+
+TEST(ParserBlockEdges, EveryCutPointGivesTheSameStreamsAndPayloads) {
+    const Bytes input = denseMix();
+    const auto whole = runParser(input);
+    ASSERT_EQ(whole.payloads.size(), 8u) << "the mix should reach every kind";
+    for (std::size_t cut = 1; cut < input.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        const auto run = runParser(input, {cut});
+        expectSameResult(whole, run);
+        if (HasFailure()) {
+            break;
+        }
+    }
+}
+
+TEST(ParserBlockEdges, ManyRandomCutsOfAPackedFile) {
+    test::EvoMuxer muxer;
+    muxer.addNavigationPack(2, 1);
+    for (int n = 0; n < 6; ++n) {
+        muxer.addUnit({0xFD, {}, 0x55}, test::counting(5000, static_cast<std::uint8_t>(n)),
+                      1000 + n * 3754, 900 + n * 3754);
+        muxer.addUnit({0xBD, 0xC0, {}}, test::counting(1536, 3), 1000 + n * 2880);
+        muxer.addUnit({0xBD, 0xA1, {}}, test::counting(1000, 4), 1000 + n * 2880);
+        muxer.addUnit({0xBD, 0x20, {}}, test::counting(3000, 5), 1000 + n * 3754);
+    }
+    const Bytes input = muxer.bytes();
+    const auto whole = runParser(input);
+    std::mt19937 random(12345);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::size_t> cuts(1 + random() % 40);
+        for (auto& cut : cuts) {
+            cut = random() % input.size();
+        }
+        std::sort(cuts.begin(), cuts.end());
+        const auto run = runParser(input, cuts);
+        expectSameResult(whole, run);
+        expectChunksInBounds(run, input.size());
+        if (HasFailure()) {
+            break;
+        }
+    }
+    // One byte per block: every header byte and every payload byte on its own.
+    std::vector<std::size_t> everyByte(input.size());
+    for (std::size_t i = 0; i < everyByte.size(); ++i) {
+        everyByte[i] = i + 1;
+    }
+    expectSameResult(whole, runParser(input, everyByte));
+}
+
+TEST(ParserDamage, ATruncatedFileDeliversAPrefixOfEveryPayload) {
+    const Bytes input = denseMix();
+    const auto whole = runParser(input);
+    for (std::size_t size = 0; size <= input.size(); ++size) {
+        const Bytes cut(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(size));
+        const auto run = runParser(cut);
+        expectChunksInBounds(run, cut.size());
+        for (const auto& [key, bytes] : run.payloads) {
+            const Bytes& full = whole.payloads.at(key);
+            ASSERT_LE(bytes.size(), full.size());
+            ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), full.begin())) << size;
+        }
+    }
+}
+
+TEST(ParserDamage, RandomBytesAndMutatedFilesNeverLeaveTheBlock) {
+    std::mt19937 random(777);
+    for (int round = 0; round < 200; ++round) {
+        Bytes noise(1 + random() % 6000);
+        for (auto& b : noise) {
+            // Many zero and one bytes, so that start codes turn up often.
+            const unsigned r = random() % 8;
+            b = r < 3 ? 0x00 : r == 3 ? 0x01 : static_cast<std::uint8_t>(random());
+        }
+        const auto run = runParser(noise, {noise.size() / 3}, PassMode::Demux);
+        expectChunksInBounds(run, noise.size());
+    }
+    const Bytes valid = denseMix();
+    for (int round = 0; round < 300; ++round) {
+        Bytes damaged = valid;
+        const int flips = 1 + static_cast<int>(random() % 8);
+        for (int f = 0; f < flips; ++f) {
+            damaged[random() % damaged.size()] = static_cast<std::uint8_t>(random());
+        }
+        const auto run = runParser(damaged, {random() % damaged.size()});
+        expectChunksInBounds(run, damaged.size());
+    }
+}
+
+TEST(ParserDamage, DamagedPesLengthsFallBackIntoStep) {
+    const Bytes good = test::privateStream1(0x80, test::counting(50, 0x30), 777);
+    struct Case {
+        const char* what;
+        std::uint16_t length;
+    };
+    const Case cases[] = {
+        {"length 0", 0},
+        {"length 3: only the fixed header", 3},
+        {"length 5: shorter than its own header", 5},
+        {"length 9: header and part of the substream header", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pes damaged;
+        damaged.streamId = 0xE0;
+        damaged.pts = 1234;
+        damaged.lengthOverride = c.length;
+        damaged.payload = test::counting(30, 0x40);
+        const Bytes input = pesPacket(damaged) + good;
+        for (std::size_t cut : {std::size_t{0}, std::size_t{7}, std::size_t{14}, std::size_t{20}}) {
+            const auto run = runParser(input, {cut});
+            expectChunksInBounds(run, input.size());
+            EXPECT_EQ(run.table.AudioCodes[0], 0x80);
+            EXPECT_EQ(run.payloads.at({PayloadKind::Audio, 0}), test::counting(50, 0x30));
+        }
+    }
+    // A damaged length in a private stream 1 packet, which still has a
+    // substream header to read when its length runs out.
+    Pes damaged;
+    damaged.streamId = 0xBD;
+    damaged.lengthOverride = 4;
+    damaged.payload = test::substreamHeader(0xC2) + test::counting(10);
+    const Bytes input = pesPacket(damaged) + good;
+    const auto run = runParser(input);
+    expectChunksInBounds(run, input.size());
+    EXPECT_EQ(run.payloads.at({PayloadKind::Audio, 0}), test::counting(50, 0x30));
+}
+
+TEST(ParserDamage, PacketWithoutPayloadDeliversNothing) {
+    Pes empty;
+    empty.streamId = 0xE0;
+    empty.pts = 100;
+    const Bytes input = pesPacket(empty) + test::privateStream1(0x80, {1, 2, 3});
+    const auto run = runParser(input);
+    ASSERT_EQ(run.chunks.size(), 1u);
+    EXPECT_EQ(run.chunks[0].kind, PayloadKind::Audio);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"MPEG-2 video stream 0 found!",
+                                                   "DD audio stream 0 found!"}));
+}
+
+}  // namespace
+}  // namespace tarnwick
