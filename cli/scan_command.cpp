@@ -14,7 +14,7 @@ namespace {
 
 // Adds up the payload bytes per slot of each kind.
 class PayloadTally : public ChunkHandler {
-public:
+  public:
     void onChunk(PackParser&, const PayloadChunk& chunk) override {
         auto add = [&](auto& totals, int slot) {
             if (slot >= 0 && slot < static_cast<int>(totals.size())) {
@@ -22,11 +22,18 @@ public:
             }
         };
         switch (chunk.kind) {
-            case PayloadKind::Video: add(video, chunk.videoSlot); break;
+            case PayloadKind::Video:
+                add(video, chunk.videoSlot);
+                break;
             case PayloadKind::Audio:
-            case PayloadKind::MpegAudio: add(audio, chunk.audioSlot); break;
-            case PayloadKind::Subpicture: add(subpicture, chunk.subpictureSlot); break;
-            default: break;
+            case PayloadKind::MpegAudio:
+                add(audio, chunk.audioSlot);
+                break;
+            case PayloadKind::Subpicture:
+                add(subpicture, chunk.subpictureSlot);
+                break;
+            default:
+                break;
         }
     }
 
@@ -35,7 +42,9 @@ public:
     std::array<std::int64_t, kSubpictureSlots> subpicture{};
 };
 
-std::string twoDigits(int slot) { return (slot < 10 ? "0" : "") + std::to_string(slot); }
+std::string twoDigits(int slot) {
+    return (slot < 10 ? "0" : "") + std::to_string(slot);
+}
 
 }  // namespace
 
@@ -48,8 +57,8 @@ void scanSource(ProgramState& state, Host& host, const std::string& path) {
     PackParser parser(state.streams, PassMode::Check, host, state.options);
     PayloadTally tally;
     while (true) {
-        const std::int64_t got =
-            source.read(state.ReadBuffer.data(), static_cast<std::int64_t>(state.ReadBuffer.size()));
+        const std::int64_t got = source.read(state.ReadBuffer.data(),
+                                             static_cast<std::int64_t>(state.ReadBuffer.size()));
         if (got <= 0) {
             break;
         }
@@ -65,8 +74,8 @@ void scanSource(ProgramState& state, Host& host, const std::string& path) {
     }
     for (int slot = 0; slot < kAudioSlots; ++slot) {
         if (table.AudioCodes[slot] >= 0) {
-            host.log(std::string(AudioStreamName(table.AudioCodes[slot])) + "." +
-                     twoDigits(slot) + ": " + std::to_string(tally.audio[slot]) + " bytes");
+            host.log(std::string(AudioStreamName(table.AudioCodes[slot])) + "." + twoDigits(slot) +
+                     ": " + std::to_string(tally.audio[slot]) + " bytes");
         }
     }
     for (int slot = 0; slot < kSubpictureSlots; ++slot) {

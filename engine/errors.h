@@ -8,7 +8,7 @@ namespace tarnwick {
 // An error that ends the running command. Its text is the message the user
 // sees, e.g. Cannot open file "x". No such file or directory
 class CommandError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

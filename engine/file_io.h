@@ -10,7 +10,7 @@ namespace tarnwick {
 // A source file opened for reading, locked against other writers and readers
 // that lock, released when the object goes.
 class InputFile {
-public:
+  public:
     // Throws CommandError "Cannot open file "<path>". <reason>".
     explicit InputFile(const std::string& path);
     ~InputFile();
@@ -25,7 +25,7 @@ public:
     std::int64_t position() const { return position_; }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
     int fd_ = -1;
     std::int64_t position_ = 0;
@@ -34,7 +34,7 @@ private:
 // An output file, created or replaced, written through a large buffer so that
 // many small chunks cost few system calls.
 class OutputFile {
-public:
+  public:
     static constexpr std::size_t kBufferSize = 1 << 20;
 
     // Throws CommandError "Cannot create file "<path>". <reason>".
@@ -52,7 +52,7 @@ public:
     void close();
     const std::string& path() const { return path_; }
 
-private:
+  private:
     void writeThrough(const std::uint8_t* data, std::size_t count);
 
     std::string path_;

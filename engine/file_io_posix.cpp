@@ -15,7 +15,9 @@ namespace tarnwick {
 
 namespace {
 
-std::string reason(int error) { return std::strerror(error); }
+std::string reason(int error) {
+    return std::strerror(error);
+}
 
 int openLocked(const std::string& path, int flags, const char* verb) {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);

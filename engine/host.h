@@ -12,7 +12,7 @@ inline constexpr int kProgressPanel = 1;
 // All the core knows of the face that runs it. The window implements it with
 // widgets, the command-line tool with stdout/stderr, tests with a recorder.
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // Appends one line to the message log, exactly as given.

@@ -322,11 +322,21 @@ void PackParser::afterFixedHeader() {
 void PackParser::assembleTimeStamp(std::uint8_t b, int k) {
     const std::uint32_t v = b;
     switch (k) {
-        case 4: s_.TimeAccumulator = (v & 0x06) << 29; break;
-        case 3: s_.TimeAccumulator |= v << 22; break;
-        case 2: s_.TimeAccumulator |= (v & 0xFE) << 14; break;
-        case 1: s_.TimeAccumulator |= v << 7; break;
-        default: s_.TimeAccumulator |= (v & 0xFE) >> 1; break;
+        case 4:
+            s_.TimeAccumulator = (v & 0x06) << 29;
+            break;
+        case 3:
+            s_.TimeAccumulator |= v << 22;
+            break;
+        case 2:
+            s_.TimeAccumulator |= (v & 0xFE) << 14;
+            break;
+        case 1:
+            s_.TimeAccumulator |= v << 7;
+            break;
+        default:
+            s_.TimeAccumulator |= (v & 0xFE) >> 1;
+            break;
     }
 }
 

@@ -18,7 +18,7 @@ enum class PassMode : std::uint8_t { Check = 0, Demux = 1 };
 
 // Receives every Video, Audio, MpegAudio and Subpicture payload chunk.
 class ChunkHandler {
-public:
+  public:
     virtual ~ChunkHandler() = default;
     virtual void onChunk(PackParser& parser, const PayloadChunk& chunk) = 0;
 };
@@ -67,7 +67,7 @@ struct PackParserState {
 // the table and hands each payload over as chunks. All state lives for a
 // whole pass, so headers and payloads may straddle the blocks fed to it.
 class PackParser {
-public:
+  public:
     PackParser(StreamTable& table, PassMode mode, Host& host, const Options& options);
 
     // Walks one read block from index 0; calls the handler once per payload
@@ -78,7 +78,7 @@ public:
     // A consumer took the PTS in CurrentPts (a written subpicture record header).
     void clearCurrentPts() { s_.CurrentPts = 0; }
 
-private:
+  private:
     void takeHeaderByte(std::uint8_t b);
     bool startCodeRecognised();
     void startPacket(std::uint8_t streamId);

@@ -15,8 +15,8 @@ struct StreamBox {
 
 // The 40 stream check boxes: box k of a family stands for slot k of that kind.
 struct StreamBoxes {
-    std::array<StreamBox, 8> video;      // cbVideo0 to cbVideo7
-    std::array<StreamBox, 16> audio;     // cbAudio00 to cbAudio15
+    std::array<StreamBox, 8> video;        // cbVideo0 to cbVideo7
+    std::array<StreamBox, 16> audio;       // cbAudio00 to cbAudio15
     std::array<StreamBox, 16> subpicture;  // cbSub00 to cbSub15
 
     // The design state: every box disabled and unticked, with its design caption.

@@ -27,7 +27,9 @@ bool claim(std::array<StreamCode, N>& codes, int slot, StreamCode code) {
     return true;
 }
 
-bool inRange(StreamCode code, int first, int last) { return code >= first && code <= last; }
+bool inRange(StreamCode code, int first, int last) {
+    return code >= first && code <= last;
+}
 
 }  // namespace
 
@@ -70,11 +72,21 @@ bool StreamTable::registerAudio(AudioCoding coding, int slot, StreamCode code,
     }
     std::string_view name;
     switch (coding) {
-        case AudioCoding::DolbyDigital: name = "DD audio stream "; break;
-        case AudioCoding::DolbyDigitalPlus: name = "DD+ audio stream "; break;
-        case AudioCoding::DtsHd: name = "DTS HD audio stream "; break;
-        case AudioCoding::Lpcm: name = "LPCM audio stream "; break;
-        case AudioCoding::Mlp: name = "MLP audio stream "; break;
+        case AudioCoding::DolbyDigital:
+            name = "DD audio stream ";
+            break;
+        case AudioCoding::DolbyDigitalPlus:
+            name = "DD+ audio stream ";
+            break;
+        case AudioCoding::DtsHd:
+            name = "DTS HD audio stream ";
+            break;
+        case AudioCoding::Lpcm:
+            name = "LPCM audio stream ";
+            break;
+        case AudioCoding::Mlp:
+            name = "MLP audio stream ";
+            break;
     }
     logFound(report, name, slot);
     return true;
@@ -104,21 +116,31 @@ bool StreamTable::registerExtendedSubpicture(int slot, StreamCode code,
 std::string_view VideoStreamName(StreamCode code) {
     using namespace stream_id;
     using namespace stream_id_extension;
-    if (code == kNoStream) return "No video stream";
-    if (inRange(code, kVc1Video0, kVc1Video1)) return "VC-1.stream";
-    if (inRange(code, kMpeg2Video0, kMpeg2Video1)) return "MPEG-2.stream";
-    if (inRange(code, kH264Video0, kH264Video1)) return "H.264.stream";
+    if (code == kNoStream)
+        return "No video stream";
+    if (inRange(code, kVc1Video0, kVc1Video1))
+        return "VC-1.stream";
+    if (inRange(code, kMpeg2Video0, kMpeg2Video1))
+        return "MPEG-2.stream";
+    if (inRange(code, kH264Video0, kH264Video1))
+        return "H.264.stream";
     return {};
 }
 
 std::string_view AudioStreamName(StreamCode code) {
     using namespace substream_id;
-    if (code == kNoStream) return "No audio stream";
-    if (inRange(code, kDolbyDigitalFirst, kDolbyDigitalLast)) return "DD.stream";
-    if (inRange(code, kDtsHdFirst, kDtsHdLast)) return "DTSHD.stream";
-    if (inRange(code, kLpcmFirst, kLpcmLast)) return "LPCM.stream";
-    if (inRange(code, kMlpFirst, kMlpLast)) return "MLP.stream";
-    if (inRange(code, kDolbyDigitalPlusFirst, kDolbyDigitalPlusLast)) return "DD+.stream";
+    if (code == kNoStream)
+        return "No audio stream";
+    if (inRange(code, kDolbyDigitalFirst, kDolbyDigitalLast))
+        return "DD.stream";
+    if (inRange(code, kDtsHdFirst, kDtsHdLast))
+        return "DTSHD.stream";
+    if (inRange(code, kLpcmFirst, kLpcmLast))
+        return "LPCM.stream";
+    if (inRange(code, kMlpFirst, kMlpLast))
+        return "MLP.stream";
+    if (inRange(code, kDolbyDigitalPlusFirst, kDolbyDigitalPlusLast))
+        return "DD+.stream";
     return {};
 }
 
@@ -126,9 +148,12 @@ std::string_view AudioStreamName(StreamCode code) {
 // fall on slots 16-31, which have no check box.
 std::string_view SubpictureStreamName(StreamCode code) {
     using namespace substream_id;
-    if (code == kNoStream) return "No subpicture stream";
-    if (inRange(code, kSubpictureFirst, kSubpictureFirst + 0x0F)) return "Subpicture";
-    if (inRange(code, kExtSubpictureFirst, kExtSubpictureFirst + 0x0F)) return "Ext.Subpicture";
+    if (code == kNoStream)
+        return "No subpicture stream";
+    if (inRange(code, kSubpictureFirst, kSubpictureFirst + 0x0F))
+        return "Subpicture";
+    if (inRange(code, kExtSubpictureFirst, kExtSubpictureFirst + 0x0F))
+        return "Ext.Subpicture";
     return {};
 }
 

@@ -10,7 +10,7 @@ namespace tarnwick {
 
 class Host;
 
-inline constexpr int kVideoSlots = 2;        // slots the engine fills
+inline constexpr int kVideoSlots = 2;  // slots the engine fills
 inline constexpr int kAudioSlots = 16;
 inline constexpr int kSubpictureSlots = 32;  // 0-15 have check boxes and outputs
 inline constexpr int kSubpictureBoxes = 16;
@@ -56,7 +56,7 @@ struct StreamTable {
                             const RegistrationReport& report);
     bool registerExtendedSubpicture(int slot, StreamCode code, const RegistrationReport& report);
 
-private:
+  private:
     bool registerVideo(int slot, StreamCode code, std::string_view name,
                        const RegistrationReport& report);
 };

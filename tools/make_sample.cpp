@@ -60,7 +60,9 @@ Bytes dtsHdFrame(std::uint32_t& seed) {
     return out + fill(2012, seed);
 }
 
-Bytes lpcmFrame(std::uint32_t& seed) { return fill(1920, seed); }
+Bytes lpcmFrame(std::uint32_t& seed) {
+    return fill(1920, seed);
+}
 
 Bytes mlpFrame(std::uint32_t& seed) {
     Bytes out = {0xF8, 0x72, 0x6F, 0xBA};
@@ -69,8 +71,7 @@ Bytes mlpFrame(std::uint32_t& seed) {
 
 Bytes subpictureUnit(int index, std::uint32_t& seed) {
     const std::size_t size = 2600 + static_cast<std::size_t>(index % 3) * 700;
-    Bytes out = {static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size), 0x00,
-                 0x00};
+    Bytes out = {static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size), 0x00, 0x00};
     return out + fill(size - out.size(), seed);
 }
 
@@ -113,10 +114,11 @@ void writeFeaturePart(const std::filesystem::path& path, int firstPicture, int p
 }
 
 int usage() {
-    std::fputs("usage: tarnwick-sample DIR [--seconds N]\n"
-               "writes DIR/HVDVD_TS/FEATURE_1.EVO and FEATURE_2.EVO, N seconds in all\n"
-               "(default 8)\n",
-               stderr);
+    std::fputs(
+        "usage: tarnwick-sample DIR [--seconds N]\n"
+        "writes DIR/HVDVD_TS/FEATURE_1.EVO and FEATURE_2.EVO, N seconds in all\n"
+        "(default 8)\n",
+        stderr);
     return 2;
 }
 

@@ -26,11 +26,11 @@ TEST(TextFormat, LongTimeFormat) {
     const Case cases[] = {
         {0, "0:00:00"},
         {1, "0:00:01"},
-        {30.03, "0:00:30"},             // 720 pictures at 24000/1001
+        {30.03, "0:00:30"},                // 720 pictures at 24000/1001
         {10.0 * 128 - 10 + 1, "0:21:11"},  // remaining-time example of the pass
         {3600 * 13 + 61, "13:01:01"},
-        {86400 + 5, "0:00:05"},          // only the part below a day counts
-        {0.9996, "0:00:01"},             // a date-time is held to the millisecond
+        {86400 + 5, "0:00:05"},  // only the part below a day counts
+        {0.9996, "0:00:01"},     // a date-time is held to the millisecond
     };
     for (const Case& c : cases) {
         EXPECT_EQ(formatLongTime(c.seconds / 86400), c.text) << c.seconds;
@@ -48,8 +48,8 @@ TEST(ProgramState, FreshStateHoldsTheDesignValues) {
     EXPECT_EQ(state.ReadBuffer.size(), 262144u);
     EXPECT_FALSE(state.CancelRequested);
     EXPECT_FALSE(state.DemuxRunning);
-    EXPECT_TRUE(state.options.cbContinue && state.options.cbFastCheck &&
-                state.options.cbCountFr && state.options.cbDetails);
+    EXPECT_TRUE(state.options.cbContinue && state.options.cbFastCheck && state.options.cbCountFr &&
+                state.options.cbDetails);
     EXPECT_EQ(state.options.eVideoExt, "mpv");
     EXPECT_EQ(state.options.eAudioExt, "mpa");
     EXPECT_EQ(state.options.eSubExt, "sup");

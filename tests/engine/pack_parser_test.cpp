@@ -127,10 +127,8 @@ TEST(PackParser, TimeStampKeepsItsLow32Bits) {
     };
     const Case cases[] = {
         {0x1C0012345, 0xC0012345},  // bits 32, 31, 30 set: bit 32 dropped
-        {0x1FFFFFFFF, 0xFFFFFFFF},
-        {0x100000000, 0x00000000},
-        {0x0DEADBEEF, 0xDEADBEEF},
-        {0x12345, 0x12345},
+        {0x1FFFFFFFF, 0xFFFFFFFF}, {0x100000000, 0x00000000},
+        {0x0DEADBEEF, 0xDEADBEEF}, {0x12345, 0x12345},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pts);
@@ -190,7 +188,8 @@ TEST(PackParser, VideoPayloadWithoutSlotTouchesNoTableEntry) {
     ASSERT_EQ(run.chunks.size(), 1u);
     EXPECT_EQ(run.chunks[0].kind, PayloadKind::Video);
     EXPECT_EQ(run.chunks[0].videoSlot, -1);
-    for (StreamCode code : run.table.VideoCodes) EXPECT_EQ(code, -1);
+    for (StreamCode code : run.table.VideoCodes)
+        EXPECT_EQ(code, -1);
     EXPECT_TRUE(run.lines.empty());
 }
 
@@ -254,8 +253,8 @@ TEST(PackParser, UnknownSubstreamIdsAndTheirThreeExceptions) {
 TEST(PackParser, DolbyDigitalAndDtsHdShareASlot) {
     const Bytes dd = test::counting(30, 0x00);
     const Bytes dts = test::counting(30, 0x80);
-    const auto run = runParser(test::privateStream1(0x81, dd, 100) +
-                               test::privateStream1(0x89, dts, 200));
+    const auto run =
+        runParser(test::privateStream1(0x81, dd, 100) + test::privateStream1(0x89, dts, 200));
     EXPECT_EQ(run.lines, Lines{"DD audio stream 1 found!"});
     EXPECT_EQ(run.table.AudioCodes[1], 0x81);
     EXPECT_EQ(run.payloads.at({PayloadKind::Audio, 1}), dd + dts);
@@ -313,14 +312,13 @@ TEST(PackParser, PstdFieldAloneEndsTheHeader) {
 
 TEST(PackParser, SkippedPacketsHideTheirBytesAndStartCodesInPayloadsAreData) {
     const Bytes fakePacket = videoPacket(0xE1, {1, 2, 3});
-    Bytes privateStream2 = {0x00, 0x00, 0x01, 0xBF, 0x00,
-                            static_cast<std::uint8_t>(fakePacket.size())};
+    Bytes privateStream2 = {0x00, 0x00, 0x01,
+                            0xBF, 0x00, static_cast<std::uint8_t>(fakePacket.size())};
     privateStream2 += fakePacket;
     Bytes padding = {0x00, 0x00, 0x01, 0xBE, 0x00, static_cast<std::uint8_t>(fakePacket.size())};
     padding += fakePacket;
     const Bytes videoPayload = fakePacket + test::counting(7);
-    const auto run =
-        runParser(privateStream2 + padding + videoPacket(0xE0, videoPayload, 90000));
+    const auto run = runParser(privateStream2 + padding + videoPacket(0xE0, videoPayload, 90000));
     EXPECT_EQ(run.lines, Lines{"MPEG-2 video stream 0 found!"});
     EXPECT_EQ(run.payloads.at({PayloadKind::Video, 0}), videoPayload);
     EXPECT_EQ(run.chunks.size(), 1u);
@@ -377,7 +375,8 @@ TEST(PackParser, FileStartingInsideAPackIsReadFromTheFirstStartCode) {
     // packet is lost, the rest is read the same way.
     const Bytes cut(whole.begin() + 20, whole.end());
     const auto partial = runParser(cut);
-    EXPECT_EQ(partial.payloads.at({PayloadKind::Audio, 0}), full.payloads.at({PayloadKind::Audio, 0}));
+    EXPECT_EQ(partial.payloads.at({PayloadKind::Audio, 0}),
+              full.payloads.at({PayloadKind::Audio, 0}));
     const Bytes& video = full.payloads.at({PayloadKind::Video, 0});
     const Bytes& partialVideo = partial.payloads.at({PayloadKind::Video, 0});
     ASSERT_LT(partialVideo.size(), video.size());

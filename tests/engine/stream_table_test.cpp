@@ -20,9 +20,12 @@ TEST(StreamTable, PassResetSetsCodesFlagsAndAudioTablesButNotFrameCounts) {
     table.VideoFirstPtsShown[1] = true;
     table.resetForPass();
 
-    for (StreamCode code : table.VideoCodes) EXPECT_EQ(code, -1);
-    for (StreamCode code : table.AudioCodes) EXPECT_EQ(code, -1);
-    for (StreamCode code : table.SubpictureCodes) EXPECT_EQ(code, -1);
+    for (StreamCode code : table.VideoCodes)
+        EXPECT_EQ(code, -1);
+    for (StreamCode code : table.AudioCodes)
+        EXPECT_EQ(code, -1);
+    for (StreamCode code : table.SubpictureCodes)
+        EXPECT_EQ(code, -1);
     EXPECT_FALSE(table.AudioFirstPtsShown[3]);
     EXPECT_FALSE(table.VideoFirstPtsShown[1]);
     EXPECT_EQ(table.AudioSampleRates, (std::array<std::int32_t, 4>{48000, 44100, 32000, 0}));
@@ -52,9 +55,13 @@ TEST(StreamTable, RegistrationMessagesInCheckMode) {
          "H.264 video stream 0 found!"},
         {"VC-1", [](auto& t, auto& r) { return t.registerVc1Video(1, 0x56, r); },
          "VC-1 video stream 1 found!"},
-        {"DD", [](auto& t, auto& r) { return t.registerAudio(AudioCoding::DolbyDigital, 1, 0x81, r); },
+        {"DD",
+         [](auto& t, auto& r) { return t.registerAudio(AudioCoding::DolbyDigital, 1, 0x81, r); },
          "DD audio stream 1 found!"},
-        {"DD+", [](auto& t, auto& r) { return t.registerAudio(AudioCoding::DolbyDigitalPlus, 9, 0xC9, r); },
+        {"DD+",
+         [](auto& t, auto& r) {
+             return t.registerAudio(AudioCoding::DolbyDigitalPlus, 9, 0xC9, r);
+         },
          "DD+ audio stream 9 found!"},
         {"DTS", [](auto& t, auto& r) { return t.registerAudio(AudioCoding::DtsHd, 2, 0x8A, r); },
          "DTS HD audio stream 2 found!"},
@@ -87,9 +94,9 @@ TEST(StreamTable, SubpictureRegistrationLogsItsFirstPtsOnlyWithDetails) {
     RecordingHost host;
     table.registerSubpicture(21, 0x35, 0x0001ABCD, {&host, true});
     table.registerSubpicture(2, 0x22, 0x0001ABCD, {&host, false});
-    EXPECT_EQ(host.lines, (std::vector<std::string>{"Subpicture stream 21 found!",
-                                                    "   First PTS = 0001ABCD",
-                                                    "Subpicture stream 2 found!"}));
+    EXPECT_EQ(host.lines,
+              (std::vector<std::string>{"Subpicture stream 21 found!", "   First PTS = 0001ABCD",
+                                        "Subpicture stream 2 found!"}));
     EXPECT_EQ(table.SubpictureCodes[21], 0x35);
 }
 
@@ -103,8 +110,8 @@ TEST(StreamTable, FirstIdOfASlotKeepsItAcrossCodings) {
     EXPECT_TRUE(table.registerVc1Video(1, 0x56, {&host, true}));
     EXPECT_FALSE(table.registerMpeg2Video(1, 0xE1, {&host, true}));
     EXPECT_EQ(table.VideoCodes[1], 0x56);
-    EXPECT_EQ(host.lines, (std::vector<std::string>{"DD audio stream 1 found!",
-                                                    "VC-1 video stream 1 found!"}));
+    EXPECT_EQ(host.lines,
+              (std::vector<std::string>{"DD audio stream 1 found!", "VC-1 video stream 1 found!"}));
 }
 
 TEST(StreamTable, RegistrationOutsideTheSlotsTouchesNothing) {

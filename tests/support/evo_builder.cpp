@@ -33,15 +33,17 @@ Bytes counting(std::size_t n, std::uint8_t first) {
     return out;
 }
 
-Bytes filled(std::size_t n, std::uint8_t value) { return Bytes(n, value); }
+Bytes filled(std::size_t n, std::uint8_t value) {
+    return Bytes(n, value);
+}
 
 Bytes timeStampField(std::uint8_t prefix, std::uint64_t v) {
     return {
         static_cast<std::uint8_t>((prefix << 4) | ((v >> 29) & 0x0E) | 0x01),  // ts[32..30], marker
-        static_cast<std::uint8_t>(v >> 22),                                  // ts[29..22]
-        static_cast<std::uint8_t>(((v >> 14) & 0xFE) | 0x01),                // ts[21..15], marker
-        static_cast<std::uint8_t>(v >> 7),                                   // ts[14..7]
-        static_cast<std::uint8_t>(((v << 1) & 0xFE) | 0x01),                 // ts[6..0], marker
+        static_cast<std::uint8_t>(v >> 22),                                    // ts[29..22]
+        static_cast<std::uint8_t>(((v >> 14) & 0xFE) | 0x01),                  // ts[21..15], marker
+        static_cast<std::uint8_t>(v >> 7),                                     // ts[14..7]
+        static_cast<std::uint8_t>(((v << 1) & 0xFE) | 0x01),                   // ts[6..0], marker
     };
 }
 
@@ -58,7 +60,8 @@ Bytes packHeader(std::uint64_t scr, std::uint32_t muxRate, std::uint8_t stuffing
     out.push_back(static_cast<std::uint8_t>(muxRate >> 14));  // program_mux_rate (22 bits)
     out.push_back(static_cast<std::uint8_t>(muxRate >> 6));
     out.push_back(static_cast<std::uint8_t>(((muxRate << 2) & 0xFC) | 0x03));  // two markers
-    out.push_back(static_cast<std::uint8_t>(0xF8 | (stuffing & 0x07)));  // reserved, stuffing length
+    out.push_back(
+        static_cast<std::uint8_t>(0xF8 | (stuffing & 0x07)));  // reserved, stuffing length
     out.insert(out.end(), stuffing & 0x07, 0xFF);
     return out;
 }
@@ -66,7 +69,8 @@ Bytes packHeader(std::uint64_t scr, std::uint32_t muxRate, std::uint8_t stuffing
 Bytes systemHeader(int audioBound, int videoBound, const std::vector<std::uint8_t>& streamIds) {
     const std::uint32_t rateBound = 25200;
     Bytes body;
-    body.push_back(static_cast<std::uint8_t>(0x80 | ((rateBound >> 15) & 0x7F)));  // marker, rate_bound
+    body.push_back(
+        static_cast<std::uint8_t>(0x80 | ((rateBound >> 15) & 0x7F)));  // marker, rate_bound
     body.push_back(static_cast<std::uint8_t>(rateBound >> 7));
     body.push_back(static_cast<std::uint8_t>(((rateBound << 1) & 0xFE) | 0x01));
     body.push_back(static_cast<std::uint8_t>((audioBound & 0x3F) << 2 | 0x01));  // fixed 0, CSPS 1
@@ -230,8 +234,7 @@ void EvoMuxer::addUnit(const StreamSpec& stream, const Bytes& data,
         if (stream.substreamId) {
             prefix = substreamHeader(*stream.substreamId);
         }
-        const std::size_t room =
-            kPackSize - kPackHeaderSize - pesHeaderSize(pes) - prefix.size();
+        const std::size_t room = kPackSize - kPackHeaderSize - pesHeaderSize(pes) - prefix.size();
         std::size_t take = std::min(room, data.size() - done);
         // Leave either no room or room for a padding packet behind the packet.
         const std::size_t gap = room - take;
@@ -249,7 +252,8 @@ void EvoMuxer::addUnit(const StreamSpec& stream, const Bytes& data,
 
 void writeFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         throw std::runtime_error("cannot write " + path);
     }

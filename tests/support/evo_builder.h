@@ -36,8 +36,8 @@ Bytes systemHeader(int audioBound, int videoBound, const std::vector<std::uint8_
 struct Pes {
     std::uint8_t streamId = 0xE0;
     std::optional<std::uint64_t> pts;
-    std::optional<std::uint64_t> dts;  // written only together with pts
-    bool pstd = false;                 // P-STD buffer field in the PES extension
+    std::optional<std::uint64_t> dts;               // written only together with pts
+    bool pstd = false;                              // P-STD buffer field in the PES extension
     std::optional<std::uint8_t> streamIdExtension;  // PES_extension_flag_2 field (VC-1: 0x55)
     std::uint8_t stuffing = 0;                      // 0xFF bytes at the end of the header
     std::optional<std::uint16_t> lengthOverride;    // a damaged PES_packet_length
@@ -75,7 +75,7 @@ struct StreamSpec {
 
 // Builds a program stream of 2048-byte packs.
 class EvoMuxer {
-public:
+  public:
     // A navigation pack: system header followed by a private stream 2 packet
     // filling the pack, as at the start of each navigation unit.
     void addNavigationPack(int audioBound, int videoBound,
@@ -93,7 +93,7 @@ public:
     const Bytes& bytes() const { return bytes_; }
     std::size_t size() const { return bytes_.size(); }
 
-private:
+  private:
     std::uint64_t nextScr();
 
     Bytes bytes_;

@@ -9,7 +9,7 @@ namespace tarnwick::test {
 namespace {
 
 class Collector : public ChunkHandler {
-public:
+  public:
     explicit Collector(ParserRun& run) : run_(run) {}
     void setBlock(const std::uint8_t* block, std::size_t start) {
         block_ = block;
@@ -23,7 +23,7 @@ public:
         out.insert(out.end(), block_ + chunk.offset, block_ + chunk.offset + chunk.length);
     }
 
-private:
+  private:
     ParserRun& run_;
     const std::uint8_t* block_ = nullptr;
     std::size_t start_ = 0;
@@ -33,11 +33,15 @@ private:
 
 int slotOf(const PayloadChunk& chunk) {
     switch (chunk.kind) {
-        case PayloadKind::Video: return chunk.videoSlot;
+        case PayloadKind::Video:
+            return chunk.videoSlot;
         case PayloadKind::Audio:
-        case PayloadKind::MpegAudio: return chunk.audioSlot;
-        case PayloadKind::Subpicture: return chunk.subpictureSlot;
-        default: return -1;
+        case PayloadKind::MpegAudio:
+            return chunk.audioSlot;
+        case PayloadKind::Subpicture:
+            return chunk.subpictureSlot;
+        default:
+            return -1;
     }
 }
 

@@ -11,7 +11,7 @@ namespace tarnwick::test {
 
 // A host that records what the core reports, with a clock the test sets.
 class RecordingHost : public Host {
-public:
+  public:
     struct StatusText {
         std::string text;
         int panel;
