@@ -4,10 +4,28 @@
 
 #include <clocale>
 
+#include "engine/program_state.h"
+
 namespace tarnwick::cli {
 
-ConsoleHost::ConsoleHost(std::FILE* out, std::FILE* err)
-    : out_(out), err_(err), errIsTerminal_(isatty(fileno(err)) != 0) {}
+volatile std::sig_atomic_t interruptRequested = 0;
+
+namespace {
+
+extern "C" void onInterrupt(int) {
+    interruptRequested = 1;
+    // A second Ctrl-C ends the program at once.
+    std::signal(SIGINT, SIG_DFL);
+}
+
+}  // namespace
+
+void installInterruptHandler() {
+    std::signal(SIGINT, onInterrupt);
+}
+
+ConsoleHost::ConsoleHost(ProgramState& state, std::FILE* out, std::FILE* err)
+    : state_(state), out_(out), err_(err), errIsTerminal_(isatty(fileno(err)) != 0) {}
 
 void ConsoleHost::log(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), out_);
@@ -23,14 +41,18 @@ void ConsoleHost::slog(std::string_view text, int panel) {
     }
     if (errIsTerminal_) {
         std::fprintf(err_, "\r%.*s\033[K", static_cast<int>(text.size()), text.data());
-        if (text.empty() && progressShown_) {
-            std::fputc('\r', err_);
-        }
         progressShown_ = !text.empty();
     } else if (!text.empty()) {
         std::fprintf(err_, "%.*s\n", static_cast<int>(text.size()), text.data());
     }
     std::fflush(err_);
+}
+
+// Ctrl-C works like "Cancel" while no question is asked.
+void ConsoleHost::processMessages() {
+    if (interruptRequested) {
+        state_.CancelRequested = true;
+    }
 }
 
 char ConsoleHost::decimalSeparator() const {

@@ -1,21 +1,33 @@
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 
 #include "engine/host.h"
 
+namespace tarnwick {
+struct ProgramState;
+}
+
 namespace tarnwick::cli {
 
+// Set by the Ctrl-C handler; the host turns it into a stop request at the
+// pass's next chance to handle input.
+extern volatile std::sig_atomic_t interruptRequested;
+void installInterruptHandler();
+
 // The command-line face: the message log goes to stdout line by line, the
-// status texts go to stderr.
+// progress texts go to stderr.
 class ConsoleHost : public Host {
   public:
-    ConsoleHost(std::FILE* out, std::FILE* err);
+    ConsoleHost(ProgramState& state, std::FILE* out, std::FILE* err);
     void log(std::string_view line) override;
     void slog(std::string_view text, int panel) override;
+    void processMessages() override;
     char decimalSeparator() const override;
 
   private:
+    ProgramState& state_;
     std::FILE* out_;
     std::FILE* err_;
     bool progressShown_ = false;

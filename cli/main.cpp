@@ -1,61 +1,30 @@
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "cli/arguments.h"
 #include "cli/console_host.h"
-#include "cli/scan_command.h"
-#include "engine/errors.h"
-#include "engine/program_state.h"
-
-namespace {
-
-constexpr const char* kUsage =
-    "usage: tarnwick-cli scan SOURCE\n"
-    "\n"
-    "commands:\n"
-    "  scan SOURCE   find the streams of an EVO or VOB file and the bytes each carries\n";
-
-int usageError(const char* message) {
-    std::fprintf(stderr, "tarnwick-cli: %s\n\n%s", message, kUsage);
-    return 2;
-}
-
-}  // namespace
+#include "cli/session.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc < 2) {
-        return usageError("no command given");
-    }
-    const std::string command = argv[1];
-    if (command != "scan") {
-        return usageError(("unknown command '" + command + "'").c_str());
-    }
-    if (argc == 3 && (std::strcmp(argv[2], "--help") == 0 || std::strcmp(argv[2], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc != 3) {
-        return usageError("scan takes exactly one SOURCE");
-    }
-
-    auto state = std::make_unique<tarnwick::ProgramState>();
-    tarnwick::cli::ConsoleHost host(stdout, stderr);
+    using namespace tarnwick::cli;
+    Arguments arguments;
     try {
-        tarnwick::cli::scanSource(*state, host, argv[2]);
-    } catch (const tarnwick::CommandError& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
+        arguments = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& error) {
+        const std::string command = argc > 1 ? argv[1] : "";
+        std::fprintf(stderr, "tarnwick-cli: %s\n\n%s", error.reason.c_str(),
+                     usageText(command).c_str());
+        return 2;
     }
-    return 0;
+    if (arguments.help) {
+        std::fputs(usageText(arguments.command).c_str(), stdout);
+        return 0;
+    }
+    installInterruptHandler();
+    return runSession(arguments, stdout, stderr);
 }

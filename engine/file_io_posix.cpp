@@ -19,23 +19,32 @@ std::string reason(int error) {
     return std::strerror(error);
 }
 
+[[noreturn]] void fail(const char* verb, const std::string& path, const std::string& why) {
+    throw CommandError(std::string("Cannot ") + verb + " file \"" + path + "\". " + why);
+}
+
+// Opens and locks the file; an output is emptied only once it is ours, so that
+// a name that happens to be an open source (or another output) is never
+// truncated.
 int openLocked(const std::string& path, int flags, const char* verb) {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) {
-        throw CommandError(std::string("Cannot ") + verb + " file \"" + path + "\". " +
-                           reason(errno));
+        fail(verb, path, reason(errno));
     }
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);
-        throw CommandError(std::string("Cannot ") + verb + " file \"" + path + "\". " +
-                           reason(EISDIR));
+        fail(verb, path, reason(EISDIR));
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        int error = errno;
+        const int error = errno;
         ::close(fd);
-        throw CommandError(std::string("Cannot ") + verb + " file \"" + path + "\". " +
-                           reason(error));
+        fail(verb, path, error == EWOULDBLOCK ? "The file is in use." : reason(error));
+    }
+    if ((flags & O_ACCMODE) != O_RDONLY && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fail(verb, path, reason(error));
     }
     return fd;
 }
@@ -79,7 +88,7 @@ std::int64_t InputFile::size() const {
 }
 
 OutputFile::OutputFile(const std::string& path)
-    : path_(path), fd_(openLocked(path, O_WRONLY | O_CREAT | O_TRUNC, "create")) {}
+    : path_(path), fd_(openLocked(path, O_WRONLY | O_CREAT, "create")) {}
 
 OutputFile::~OutputFile() {
     try {

@@ -33,8 +33,11 @@ class Host {
     // A pass started or ended: the window enables or disables "Cancel".
     virtual void passStarted() {}
     virtual void passEnded() {}
-    // A command changed the stream check boxes or option model.
-    virtual void boxesChanged() {}
+    // A command changed the model (stream boxes, buttons, names, options):
+    // the face brings its widgets up to date.
+    virtual void modelChanged() {}
+    // A command shows a page of the window (0 "Status", 4 "XPL").
+    virtual void showPage(int /*index*/) {}
 };
 
 // Every command ends with these four calls: "Done.", an empty line, "Ready" on

@@ -14,6 +14,20 @@ namespace tarnwick {
 // Blocks of the source are read into one buffer of this size.
 inline constexpr std::size_t kReadBufferSize = 262144;
 
+// The check pass stops after the block that takes it past this many bytes
+// when "Fast EVO checking" is ticked.
+inline constexpr std::int64_t kFastCheckLimit = 300000000;
+
+// Which command buttons the window offers. Commands switch their own button
+// off while they run; a face may switch more off for the duration.
+struct CommandButtons {
+    bool bCheck = false;    // "Read EVO"
+    bool bReadXPL = false;  // "Read XPL"
+    bool bDemux = false;    // "Demux"
+    bool bRebuild = true;   // "Rebuild"
+    bool bCancel = false;   // "Cancel": on exactly while a pass runs
+};
+
 // Names derived from the chosen source and playlist.
 struct SourceNames {
     std::string EVOdir;   // folder of the source, with its trailing separator
@@ -35,6 +49,13 @@ struct ProgramState {
     SourceNames names;
     Options options;
     StreamBoxes boxes;
+    CommandButtons buttons;
+    // Tests lower this to reach the fast-check stop with small files.
+    std::int64_t fastCheckLimit = kFastCheckLimit;
 };
+
+// The click handling shared by all 40 stream boxes: "Demux" is on exactly
+// while at least one box is ticked. Call it after every change of a tick.
+void cbVideoClick(ProgramState& state);
 
 }  // namespace tarnwick

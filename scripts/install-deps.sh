@@ -6,7 +6,7 @@ set -euo pipefail
 
 build_packages=(g++ cmake ninja-build)
 test_packages=(libgtest-dev libgmock-dev ffmpeg)
-bench_packages=(hyperfine time ffmpeg mkvtoolnix)
+bench_packages=(hyperfine time ffmpeg mkvtoolnix python3)
 
 wanted=()
 for group in "$@"; do

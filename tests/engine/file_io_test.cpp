@@ -58,9 +58,19 @@ TEST_F(FileIo, ReadsInBlocksAndTracksPositionAndSize) {
 
 TEST_F(FileIo, AnOpenFileIsHeldExclusively) {
     test::writeFile(path("a.evo"), test::counting(10));
-    InputFile first(path("a.evo"));
-    EXPECT_THROW(InputFile second(path("a.evo")), CommandError);
-    EXPECT_THROW(OutputFile writer(path("a.evo")), CommandError);
+    {
+        InputFile first(path("a.evo"));
+        EXPECT_THROW(InputFile second(path("a.evo")), CommandError);
+        try {
+            OutputFile writer(path("a.evo"));
+            FAIL() << "created a file that is open";
+        } catch (const CommandError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Cannot create file \"" + path("a.evo") + "\". The file is in use.");
+        }
+    }
+    EXPECT_EQ(test::readFile(path("a.evo")), test::counting(10))
+        << "a failed create must not empty the file that holds it";
 }
 
 TEST_F(FileIo, AFolderIsNotAFile) {

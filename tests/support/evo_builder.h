@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarnwick::test {
@@ -91,6 +92,9 @@ class EvoMuxer {
     void addRaw(const Bytes& bytes) { bytes_ += bytes; }
 
     const Bytes& bytes() const { return bytes_; }
+    // Hands over what was built so far and starts empty, for writing large
+    // files piece by piece.
+    Bytes takeBytes() { return std::exchange(bytes_, Bytes()); }
     std::size_t size() const { return bytes_.size(); }
 
   private:

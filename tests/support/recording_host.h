@@ -32,7 +32,8 @@ class RecordingHost : public Host {
     double now() override { return clockDays; }
     void passStarted() override { ++passesStarted; }
     void passEnded() override { ++passesEnded; }
-    void boxesChanged() override { ++boxChanges; }
+    void modelChanged() override { ++modelChanges; }
+    void showPage(int index) override { pages.push_back(index); }
 
     std::vector<std::string> lines;
     std::vector<StatusText> status;
@@ -40,7 +41,8 @@ class RecordingHost : public Host {
     int repaints = 0;
     int passesStarted = 0;
     int passesEnded = 0;
-    int boxChanges = 0;
+    int modelChanges = 0;
+    std::vector<int> pages;
     double clockDays = 0;
     // Runs inside processMessages, where a face would handle a click.
     std::function<void()> onProcessMessages;

@@ -1,0 +1,32 @@
+#include "engine/continuation.h"
+
+#include "engine/file_io.h"
+#include "engine/paths.h"
+#include "engine/program_state.h"
+
+namespace tarnwick {
+
+Continuation startContinuation(ProgramState& state) {
+    Continuation continuation;
+    if (!state.options.cbContinue) {
+        return continuation;
+    }
+    // Case-sensitive on purpose: feature_1.evo is never followed.
+    continuation.candidate = endsWith(state.names.EVOname, "_1.EVO");
+    const std::string& source = state.options.eEVOfile;
+    if (source.size() >= 5) {
+        continuation.secondFile = source.substr(0, source.size() - 5) + "2.EVO";
+    }
+    if (continuation.candidate && !continuation.secondFile.empty() &&
+        fileExists(continuation.secondFile)) {
+        state.names.EVObase += "_2";
+    }
+    return continuation;
+}
+
+bool continueIntoSecondFile(const ProgramState& state, const Continuation& continuation) {
+    return state.options.cbContinue && !state.CancelRequested && continuation.candidate &&
+           !continuation.secondFile.empty() && fileExists(continuation.secondFile);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace tarnwick {
+
+struct ProgramState;
+
+// A feature cut in two files: FEATURE_1.EVO goes on in FEATURE_2.EVO.
+struct Continuation {
+    bool candidate = false;  // "Continue with second  EVO" ticked and the name ends in "_1.EVO"
+    std::string secondFile;  // full name of the second file
+};
+
+// Applies the continuation rule at the start of a command that reads the
+// source. When the source qualifies and its second file exists, EVObase gets
+// "_2" appended, at every such command, whether or not it goes on later.
+Continuation startContinuation(ProgramState& state);
+
+// After the first pass: go on into the second file? The option is read again,
+// a stopped pass never goes on, and the second file must exist now.
+bool continueIntoSecondFile(const ProgramState& state, const Continuation& continuation);
+
+}  // namespace tarnwick

@@ -1,0 +1,264 @@
+#include "engine/demux_pass.h"
+
+#include <span>
+#include <string>
+
+#include "analysis/dd_info.h"
+#include "analysis/h264_info.h"
+#include "analysis/mpeg2_info.h"
+#include "analysis/vc1_info.h"
+#include "engine/errors.h"
+#include "engine/file_io.h"
+#include "engine/frame_counter.h"
+#include "engine/output_files.h"
+#include "engine/program_state.h"
+#include "engine/text_format.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr double kSecondInDays = 1.0 / 86400;
+
+bool validSlot(int slot, int count) {
+    return slot >= 0 && slot < count;
+}
+
+// Counts, analyses or writes each payload chunk that the parser hands over.
+class PassChunkHandler : public ChunkHandler {
+  public:
+    PassChunkHandler(ProgramState& state, Host& host, PassMode mode, OutputFiles* outputs)
+        : state_(state), host_(host), mode_(mode), outputs_(outputs) {}
+
+    void onChunk(PackParser& parser, const PayloadChunk& chunk) override {
+        countFrames(chunk);
+        if (mode_ == PassMode::Check) {
+            if (state_.options.cbDetails) {
+                describeFirstPacket(chunk);
+            }
+        } else {
+            write(parser, chunk);
+        }
+    }
+
+  private:
+    std::span<const std::uint8_t> buffer() const { return state_.ReadBuffer; }
+
+    // A video payload that no stream id extension named has no slot: it is
+    // not counted, described or written.
+    void countFrames(const PayloadChunk& chunk) {
+        if (!state_.options.cbCountFr || chunk.kind != PayloadKind::Video ||
+            !validSlot(chunk.videoSlot, kVideoSlots)) {
+            return;
+        }
+        if (mode_ == PassMode::Demux && !state_.boxes.video[chunk.videoSlot].checked) {
+            return;
+        }
+        state_.streams.FrameCounts[chunk.videoSlot] +=
+            countPictures(buffer(), chunk.offset, chunk.length, chunk.videoCoding);
+    }
+
+    // The first chunk of each stream in the pass gets its first PTS line and,
+    // for video and Dolby Digital Plus, the analyser's report.
+    void describeFirstPacket(const PayloadChunk& chunk) {
+        StreamTable& table = state_.streams;
+        if (chunk.kind == PayloadKind::Audio && validSlot(chunk.audioSlot, kAudioSlots) &&
+            !table.AudioFirstPtsShown[chunk.audioSlot]) {
+            table.AudioFirstPtsShown[chunk.audioSlot] = true;
+            host_.log("   First PTS = " + hex8(chunk.audioFirstPts));
+            if (chunk.audioCoding == AudioCoding::DolbyDigitalPlus) {
+                DDinfo(buffer(), chunk.offset, chunk.length, chunk.audioSlot, table, host_);
+            }
+        }
+        if (chunk.kind == PayloadKind::Video && validSlot(chunk.videoSlot, kVideoSlots) &&
+            !table.VideoFirstPtsShown[chunk.videoSlot]) {
+            table.VideoFirstPtsShown[chunk.videoSlot] = true;
+            host_.log("   First PTS = " + hex8(chunk.videoPts));
+            switch (chunk.videoCoding) {
+                case VideoCoding::Vc1:
+                    VC1info(buffer(), chunk.offset, chunk.length, chunk.videoDts,
+                            static_cast<std::int64_t>(chunk.videoPts), host_);
+                    break;
+                case VideoCoding::H264:
+                    H264info(buffer(), chunk.offset, chunk.length, chunk.videoPts, chunk.videoDts,
+                             host_);
+                    break;
+                case VideoCoding::Mpeg2:
+                    MPEG2info(buffer(), chunk.offset, chunk.length, chunk.videoPts, chunk.videoDts,
+                              host_);
+                    break;
+            }
+        }
+    }
+
+    // A slot is written only while its box is ticked and only into a file
+    // that this run's command opened for it.
+    void write(PackParser& parser, const PayloadChunk& chunk) {
+        const std::uint8_t* data = state_.ReadBuffer.data() + chunk.offset;
+        const auto length = static_cast<std::size_t>(chunk.length);
+        switch (chunk.kind) {
+            case PayloadKind::Video:
+                if (validSlot(chunk.videoSlot, kVideoSlots)) {
+                    writeTo(outputs_->video, state_.boxes.video, chunk.videoSlot, data, length);
+                }
+                break;
+            case PayloadKind::Audio:
+            case PayloadKind::MpegAudio:
+                if (validSlot(chunk.audioSlot, kAudioSlots)) {
+                    writeTo(outputs_->audio, state_.boxes.audio, chunk.audioSlot, data, length);
+                }
+                break;
+            case PayloadKind::Subpicture:
+                writeSubpicture(parser, chunk, data, length);
+                break;
+            default:
+                break;
+        }
+    }
+
+    // A subpicture unit may span several packets; only the packet whose own
+    // header carries a PTS starts a record, so the record header goes in
+    // front of that packet and no other. A PTS left in the register by an
+    // earlier packet (video, say) must never split a unit.
+    void writeSubpicture(PackParser& parser, const PayloadChunk& chunk, const std::uint8_t* data,
+                         std::size_t length) {
+        const int slot = chunk.subpictureSlot;
+        if (!validSlot(slot, kSubpictureBoxes) || !state_.boxes.subpicture[slot].checked ||
+            !outputs_->subpicture[slot]) {
+            return;
+        }
+        OutputFile& file = *outputs_->subpicture[slot];
+        if (chunk.startsPacket && chunk.packetHasPts) {
+            const auto header = SupRecordHeader(chunk.packetPts);
+            file.write(header.data(), header.size());
+            parser.clearCurrentPts();
+        }
+        file.write(data, length);
+    }
+
+    template <std::size_t N, std::size_t M>
+    void writeTo(std::array<std::unique_ptr<OutputFile>, N>& files,
+                 const std::array<StreamBox, M>& boxes, int slot, const std::uint8_t* data,
+                 std::size_t length) {
+        if (boxes[slot].checked && files[slot]) {
+            files[slot]->write(data, length);
+        }
+    }
+
+    ProgramState& state_;
+    Host& host_;
+    PassMode mode_;
+    OutputFiles* outputs_;
+};
+
+// "Cancel" is on exactly while a pass runs, whichever way the pass ends.
+class CancelButtonOn {
+  public:
+    CancelButtonOn(ProgramState& state, Host& host) : state_(state), host_(host) {
+        state_.buttons.bCancel = true;
+        host_.passStarted();
+    }
+    ~CancelButtonOn() {
+        state_.buttons.bCancel = false;
+        host_.passEnded();
+    }
+    CancelButtonOn(const CancelButtonOn&) = delete;
+    CancelButtonOn& operator=(const CancelButtonOn&) = delete;
+
+  private:
+    ProgramState& state_;
+    Host& host_;
+};
+
+std::string plural(std::int64_t count, const char* word, const char* many, const char* one) {
+    return std::to_string(count) + word + (count > 1 ? many : one);
+}
+
+// With a system header right after a 14-byte pack header at the start of the
+// file, its bounds say how many streams the file holds.
+void logStreamCount(const std::vector<std::uint8_t>& block, Host& host) {
+    if (block[16] != 0x01 || block[17] != 0xBB) {
+        return;
+    }
+    const int videoBound = block[24] & 0x1F;
+    const int audioBound = (block[23] >> 2) & 0x3F;
+    host.log("It contains " + plural(videoBound, " video stream", "s", "") + " and " +
+             plural(audioBound, " audio stream", "s.", "."));
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 10> SupRecordHeader(std::uint32_t pts) {
+    return {'S',
+            'P',
+            static_cast<std::uint8_t>(pts),
+            static_cast<std::uint8_t>(pts >> 8),
+            static_cast<std::uint8_t>(pts >> 16),
+            static_cast<std::uint8_t>(pts >> 24),
+            0,
+            0,
+            0,
+            0};
+}
+
+double remainingTime(double elapsedDays, std::int64_t position, std::int64_t size) {
+    if (position <= 0) {
+        return kSecondInDays;
+    }
+    return elapsedDays * static_cast<double>(size) / static_cast<double>(position) - elapsedDays +
+           kSecondInDays;
+}
+
+std::string progressText(std::int64_t position, std::int64_t size, double remainingDays) {
+    return std::to_string(position / 1048576) + "/" + std::to_string(size / 1048576) +
+           " Mbytes, Remaining time: " + formatLongTime(remainingDays);
+}
+
+void demux(ProgramState& state, Host& host, PassMode mode, InputFile& source,
+           OutputFiles* outputs) {
+    if (mode == PassMode::Demux && outputs == nullptr) {
+        throw std::logic_error("a demux pass needs its output files");
+    }
+    CancelButtonOn cancelButton(state, host);
+    state.CancelRequested = false;
+    state.DemuxRunning = mode == PassMode::Demux;
+    PackParser parser(state.streams, mode, host, state.options);
+    const double start = host.now();
+    state.streams.resetForPass();
+    PassChunkHandler handler(state, host, mode, outputs);
+
+    while (source.position() < source.size() && !state.CancelRequested) {
+        const std::int64_t got = source.read(state.ReadBuffer.data(),
+                                             static_cast<std::int64_t>(state.ReadBuffer.size()));
+        if (got <= 0) {
+            // The file is shorter than it said: it shrank while being read.
+            throw CommandError("Read error in file \"" + source.path() +
+                               "\". The file ended before its size");
+        }
+        const std::int64_t position = source.position();
+        if (position % kProgressInterval == 0) {
+            const std::int64_t size = source.size();
+            host.slog(
+                progressText(position, size, remainingTime(host.now() - start, position, size)),
+                kProgressPanel);
+            host.processMessages();
+        }
+        if (mode == PassMode::Check && state.options.cbFastCheck &&
+            position > state.fastCheckLimit) {
+            state.CancelRequested = true;
+        }
+        if (position % kRepaintInterval == 0) {
+            host.repaint();
+        }
+        if (mode == PassMode::Check && position == static_cast<std::int64_t>(kReadBufferSize)) {
+            logStreamCount(state.ReadBuffer, host);
+        }
+        parser.feed(state.ReadBuffer.data(), static_cast<std::int32_t>(got), handler);
+    }
+
+    if (state.CancelRequested) {
+        state.streams.FrameCounts = {0, 0};
+    }
+}
+
+}  // namespace tarnwick

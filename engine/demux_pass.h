@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/host.h"
+#include "engine/pack_parser.h"
+
+namespace tarnwick {
+
+class InputFile;
+struct OutputFiles;
+struct ProgramState;
+
+// Input is read in blocks of this size; progress is shown every 4 MiB and the
+// window repainted every 64 MiB.
+inline constexpr std::int64_t kProgressInterval = 4194304;
+inline constexpr std::int64_t kRepaintInterval = 67108864;
+
+// The 10-byte record that precedes a subpicture packet in a demultiplexed
+// subpicture file: "SP", the PTS (little-endian, 90 kHz), four zero bytes.
+std::array<std::uint8_t, 10> SupRecordHeader(std::uint32_t pts);
+
+// One pass over the open source, from its current position to its end.
+// Check mode finds the streams and logs them with their first time stamps,
+// details and frame counts; demux mode writes the payload of every ticked
+// stream into its file in `outputs` (which must be given in demux mode).
+// Stops early on CancelRequested or, in check mode, at the fast-check limit.
+void demux(ProgramState& state, Host& host, PassMode mode, InputFile& source,
+           OutputFiles* outputs = nullptr);
+
+// The remaining-time estimate, in days: the estimated total minus the time
+// spent, plus one second.
+double remainingTime(double elapsedDays, std::int64_t position, std::int64_t size);
+
+// "8/1024 Mbytes, Remaining time: 0:21:11"
+std::string progressText(std::int64_t position, std::int64_t size, double remainingDays);
+
+}  // namespace tarnwick

@@ -1,0 +1,44 @@
+#include "engine/paths.h"
+
+namespace tarnwick {
+
+bool isFolderBreak(char c) {
+#ifdef _WIN32
+    return c == '\\' || c == '/' || c == ':';
+#else
+    return c == '/';
+#endif
+}
+
+namespace {
+
+std::size_t nameStart(std::string_view path) {
+    for (std::size_t i = path.size(); i > 0; --i) {
+        if (isFolderBreak(path[i - 1])) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string folderPart(std::string_view path) {
+    return std::string(path.substr(0, nameStart(path)));
+}
+
+std::string fileNamePart(std::string_view path) {
+    return std::string(path.substr(nameStart(path)));
+}
+
+std::string extensionPart(std::string_view path) {
+    const std::string name = fileNamePart(path);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+bool endsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,364 @@
+#include "output/demux_command.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/errors.h"
+#include "engine/file_io.h"
+#include "engine/read_evo.h"
+#include "tests/support/disc_fixture.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::operator+;
+using test::operator+=;
+using Lines = std::vector<std::string>;
+
+// Elementary streams of every kind, cut into units and packed. Packs that
+// straddle the 256 KiB read blocks cut some payloads in two chunks.
+struct Streams {
+    std::map<std::string, Bytes> elementary;  // by caption and extension
+    Bytes file;
+};
+
+Streams manyStreams(int units, std::uint32_t seed) {
+    struct Kind {
+        test::StreamSpec spec;
+        const char* caption;
+        std::size_t unitSize;
+    };
+    const Kind kinds[] = {
+        {{0xFD, {}, 0x55}, "VC-1.stream.0.mpv", 7001},
+        {{0xE1, {}, {}}, "MPEG-2.stream.1.mpv", 3333},
+        {{0xBD, 0x80, {}}, "DD.stream.00.mpa", 1792},
+        {{0xBD, 0x89, {}}, "DTSHD.stream.01.mpa", 2013},
+        {{0xBD, 0xC2, {}}, "DD+.stream.02.mpa", 1536},
+        {{0xBD, 0xA3, {}}, "LPCM.stream.03.mpa", 2000},
+        {{0xBD, 0xB4, {}}, "MLP.stream.04.mpa", 1201},
+        {{0xBD, 0x6F, {}}, "Ext.Subpicture.15.sup", 999},
+    };
+    Streams out;
+    test::EvoMuxer muxer;
+    for (int n = 0; n < units; ++n) {
+        if (n % 10 == 0) {
+            muxer.addNavigationPack(5, 2);
+        }
+        for (const Kind& kind : kinds) {
+            Bytes unit(kind.unitSize);
+            for (auto& b : unit) {
+                seed = seed * 1103515245u + 12345u;
+                b = static_cast<std::uint8_t>(seed >> 16);
+            }
+            const auto pts = static_cast<std::uint32_t>(90000 + 3003 * n);
+            muxer.addUnit(kind.spec, unit, pts);
+            Bytes& elementary = out.elementary[kind.caption];
+            if (kind.spec.substreamId && ((*kind.spec.substreamId & 0xE0) == 0x20 ||
+                                          (*kind.spec.substreamId & 0xE0) == 0x60)) {
+                // Subpicture files hold a record header in front of each unit.
+                const Bytes header = {'S',
+                                      'P',
+                                      static_cast<std::uint8_t>(pts),
+                                      static_cast<std::uint8_t>(pts >> 8),
+                                      static_cast<std::uint8_t>(pts >> 16),
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0};
+                elementary += header;
+            }
+            elementary += unit;
+        }
+    }
+    out.file = muxer.bytes();
+    return out;
+}
+
+class Demux : public testing::Test, public test::DiscFixture {
+  protected:
+    Demux() {
+        state.options.cbDetails = false;
+        state.options.eWorkdir = outputFolder();
+        fs::create_directories(outputFolder());
+    }
+    std::string outputFolder() const { return (dir.path() / "out").string(); }
+    std::string output(const std::string& name) const { return outputFolder() + "/" + name; }
+    void readAndDemux() {
+        readEvoCommand(state, host);
+        host.lines.clear();
+        demuxCommand(state, host);
+    }
+};
+
+TEST_F(Demux, GivesBackEveryElementaryStreamByteForByte) {
+    const Streams streams = manyStreams(60, 1);
+    ASSERT_GT(streams.file.size(), 4 * kReadBufferSize);
+    choose(writeEvo("MOVIE.EVO", streams.file));
+    readAndDemux();
+    for (const auto& [name, bytes] : streams.elementary) {
+        SCOPED_TRACE(name);
+        const Bytes written = test::readFile(output("MOVIE." + name));
+        EXPECT_TRUE(written == bytes) << written.size() << " bytes instead of " << bytes.size();
+    }
+}
+
+TEST_F(Demux, NamesAndOrderOfTheOutputFiles) {
+    choose(writeEvo("FEATURE_1.EVO", manyStreams(2, 2).file));
+    readEvoCommand(state, host);
+    for (auto& box : state.boxes.audio)
+        box.checked = false;
+    for (auto& box : state.boxes.subpicture)
+        box.checked = false;
+    state.boxes.video[1].checked = false;
+    state.boxes.audio[2].checked = true;
+    state.boxes.subpicture[15].checked = true;
+
+    struct Case {
+        const char* what;
+        std::string workdir;
+        std::string videoExt;
+        std::vector<std::string> names;
+    };
+    const std::string folder = outputFolder();
+    const Case cases[] = {
+        {"folder",
+         folder,
+         "mpv",
+         {folder + "/FEATURE_1.VC-1.stream.0.mpv", folder + "/FEATURE_1.DD+.stream.02.mpa",
+          folder + "/FEATURE_1.Ext.Subpicture.15.sup"}},
+        {"folder with its separator",
+         folder + "/",
+         "mpv",
+         {folder + "/FEATURE_1.VC-1.stream.0.mpv", folder + "/FEATURE_1.DD+.stream.02.mpa",
+          folder + "/FEATURE_1.Ext.Subpicture.15.sup"}},
+        {"empty extension", folder, "", {folder + "/FEATURE_1.VC-1.stream.0."}},
+        {"extension with its dot", folder, ".m2v", {folder + "/FEATURE_1.VC-1.stream.0..m2v"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.options.eWorkdir = c.workdir;
+        state.options.eVideoExt = c.videoExt;
+        host.lines.clear();
+        demuxCommand(state, host);
+        Lines creating;
+        for (const auto& line : host.lines) {
+            if (line.rfind("Creating ", 0) == 0) {
+                creating.push_back(line.substr(9));
+            }
+        }
+        ASSERT_EQ(creating.size(), 3u);
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            EXPECT_EQ(creating[i], c.names[i]);
+            EXPECT_TRUE(fs::exists(c.names[i]));
+        }
+    }
+}
+
+TEST_F(Demux, WithoutOutputFolderTheNamesAreRelative) {
+    choose(writeEvo("FEATURE_1.EVO", manyStreams(1, 3).file));
+    readEvoCommand(state, host);
+    state.options.eWorkdir.clear();
+    const fs::path before = fs::current_path();
+    fs::current_path(outputFolder());
+    host.lines.clear();
+    EXPECT_NO_THROW(demuxCommand(state, host));
+    fs::current_path(before);
+    EXPECT_EQ(host.lines[2], "Creating FEATURE_1.VC-1.stream.0.mpv");
+    EXPECT_TRUE(fs::exists(output("FEATURE_1.VC-1.stream.0.mpv")));
+}
+
+TEST_F(Demux, LogOfARunOverBothFilesOfAFeature) {
+    const Streams first = manyStreams(3, 4);
+    const Streams second = manyStreams(2, 5);
+    choose(writeEvo("FEATURE_1.EVO", first.file));
+    writeEvo("FEATURE_2.EVO", second.file);
+    state.options.cbContinue = false;  // Read EVO of the first file alone
+    readEvoCommand(state, host);
+    for (auto& box : state.boxes.audio)
+        box.checked = false;
+    state.boxes.video[1].checked = false;
+    state.boxes.subpicture[15].checked = false;
+    state.options.cbContinue = true;
+    host.lines.clear();
+    demuxCommand(state, host);
+    const std::string folder = outputFolder();
+    EXPECT_EQ(host.lines, (Lines{"Opening file FEATURE_1.EVO", "File size: 0 Mbytes.",
+                                 "Creating " + folder + "/FEATURE_1.VC-1.stream.0.mpv",
+                                 "Continue on FEATURE_2.EVO", "Done.", ""}));
+    EXPECT_EQ(test::readFile(output("FEATURE_1.VC-1.stream.0.mpv")),
+              first.elementary.at("VC-1.stream.0.mpv") + second.elementary.at("VC-1.stream.0.mpv"));
+    EXPECT_EQ(state.names.EVObase, "FEATURE_1_2");
+
+    host.lines.clear();
+    demuxCommand(state, host);
+    EXPECT_EQ(host.lines[2], "Creating " + folder + "/FEATURE_1_2.VC-1.stream.0.mpv")
+        << "the second run's names carry the mark of the first";
+}
+
+TEST_F(Demux, FrameCountLinesUseTwentyThreePointNineSevenSix) {
+    // 959040 pictures last 40000.0 s at 23.976 (but 39999.96 s at 24000/1001);
+    // no empty line follows.
+    test::EvoMuxer muxer;
+    for (int left = 959040; left > 0; left -= 500) {
+        Bytes pictures;
+        for (int n = 0; n < std::min(left, 500); ++n) {
+            pictures.insert(pictures.end(), {0, 0, 1, 0});
+        }
+        muxer.addUnit({0xE0, {}, {}}, pictures, 1000);
+    }
+    choose(writeEvo("LONG.EVO", muxer.bytes()));
+    readAndDemux();
+    ASSERT_FALSE(host.lines.empty());
+    EXPECT_EQ(host.lines.back(), "959040 frames (11:06:40 s) count in video stream 0.");
+    EXPECT_EQ(state.streams.FrameCounts[0], 959040);
+    EXPECT_TRUE(state.buttons.bDemux);
+}
+
+TEST_F(Demux, CancelDuringTheFirstFile) {
+    const Streams first = manyStreams(400, 6);
+    ASSERT_GT(first.file.size(), 4u << 20);
+    choose(writeEvo("FEATURE_1.EVO", first.file));
+    writeEvo("FEATURE_2.EVO", manyStreams(2, 7).file);
+    state.options.cbContinue = false;
+    readEvoCommand(state, host);
+    state.options.cbContinue = true;
+    host.lines.clear();
+    host.onProcessMessages = [&] { state.CancelRequested = true; };
+    demuxCommand(state, host);
+    ASSERT_GE(host.lines.size(), 2u);
+    EXPECT_EQ(host.lines[host.lines.size() - 2], "Done.") << "no frame counts after a cancel";
+    EXPECT_EQ(host.lines.back(), "");
+    for (const auto& line : host.lines) {
+        EXPECT_EQ(line.rfind("Continue on", 0), std::string::npos);
+    }
+    const Bytes written = test::readFile(output("FEATURE_1.VC-1.stream.0.mpv"));
+    const Bytes& whole = first.elementary.at("VC-1.stream.0.mpv");
+    EXPECT_GT(written.size(), 0u);
+    EXPECT_LT(written.size(), whole.size());
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), whole.begin()));
+}
+
+TEST_F(Demux, ATickedBoxWithoutStreamStillGetsItsFile) {
+    choose(writeEvo("FEATURE_1.EVO", manyStreams(2, 8).file));
+    readEvoCommand(state, host);
+    // As "Read XPL" leaves a box that its title does not list: disabled,
+    // captioned "No audio stream", still ticked.
+    state.boxes.Resetcbs();
+    for (auto& box : state.boxes.video)
+        box.checked = false;
+    for (auto& box : state.boxes.audio)
+        box.checked = false;
+    for (auto& box : state.boxes.subpicture)
+        box.checked = false;
+    state.boxes.audio[0].checked = true;
+    host.lines.clear();
+    demuxCommand(state, host);
+    EXPECT_TRUE(fs::exists(output("FEATURE_1.No audio stream.mpa")));
+    EXPECT_FALSE(test::readFile(output("FEATURE_1.No audio stream.mpa")).empty());
+}
+
+TEST_F(Demux, MissingSourceCreatesNoOutput) {
+    choose(videoFolder() + "/FEATURE_1.EVO");
+    state.boxes.video[0].checked = true;
+    EXPECT_THROW(demuxCommand(state, host), CommandError);
+    EXPECT_TRUE(fs::is_empty(outputFolder()));
+    EXPECT_EQ(host.lines, Lines{"Opening file FEATURE_1.EVO"});
+    EXPECT_EQ(host.status.back(), (test::RecordingHost::StatusText{"Opening", 0}));
+    EXPECT_FALSE(state.buttons.bDemux);
+}
+
+TEST_F(Demux, CreateErrorsReleaseTheSourceAndKeepEarlierFilesEmpty) {
+    choose(writeEvo("FEATURE_1.EVO", manyStreams(2, 9).file));
+    readEvoCommand(state, host);
+    struct Case {
+        const char* what;
+        std::string workdir;
+        std::string caption;  // of audio box 2
+        std::string failingName;
+    };
+    const std::string folder = outputFolder();
+    const Case cases[] = {
+        {"missing output folder", folder + "/missing", "DD+.stream.02",
+         folder + "/missing/FEATURE_1.VC-1.stream.0.mpv"},
+        {"a caption with a folder break", folder, "../../escaped",
+         folder + "/FEATURE_1.../../escaped.mpa"},
+        {"a caption naming a subfolder", folder, "sub/x", folder + "/FEATURE_1.sub/x.mpa"},
+    };
+    fs::create_directories(folder + "/FEATURE_1.sub");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.options.eWorkdir = c.workdir;
+        state.boxes.audio[2].caption = c.caption;
+        host.lines.clear();
+        try {
+            demuxCommand(state, host);
+            FAIL() << "no error";
+        } catch (const CommandError& error) {
+            EXPECT_EQ(std::string(error.what())
+                          .rfind("Cannot create file \"" + c.failingName + "\". ", 0),
+                      0u)
+                << error.what();
+        }
+        // The source was released: it can be opened exclusively again.
+        EXPECT_NO_THROW(InputFile again(state.options.eEVOfile));
+        EXPECT_NE(host.lines.back(), "Done.");
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "escaped.mpa"));
+    EXPECT_TRUE(fs::is_empty(folder + "/FEATURE_1.sub"));
+    EXPECT_EQ(fs::file_size(folder + "/FEATURE_1.VC-1.stream.0.mpv"), 0u)
+        << "files created before the failure stay, empty";
+}
+
+TEST_F(Demux, AFullDiskIsAStreamWriteErrorAndTheSourceIsUntouched) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    const Streams streams = manyStreams(20, 10);
+    choose(writeEvo("FEATURE_1.EVO", streams.file));
+    readEvoCommand(state, host);
+    // The video output lands on a device that is always full.
+    fs::create_symlink("/dev/full", output("FEATURE_1.VC-1.stream.0.mpv"));
+    host.lines.clear();
+    try {
+        demuxCommand(state, host);
+        FAIL() << "no error";
+    } catch (const CommandError& error) {
+        EXPECT_STREQ(error.what(), "Stream write error");
+    }
+    EXPECT_EQ(test::readFile(state.options.eEVOfile), streams.file);
+    EXPECT_NO_THROW(InputFile again(state.options.eEVOfile));
+    EXPECT_NO_THROW(OutputFile again(output("FEATURE_1.DD.stream.00.mpa")))
+        << "every output was closed";
+    EXPECT_FALSE(state.buttons.bCancel);
+}
+
+TEST_F(Demux, DamagedFilesDemuxWithoutHarm) {
+    const Streams streams = manyStreams(30, 11);
+    choose(writeEvo("FEATURE_1.EVO", streams.file));
+    readEvoCommand(state, host);
+    // The same boxes, over a truncated file and over one with garbage in it.
+    Bytes truncated(streams.file.begin(), streams.file.begin() + 100000);
+    writeEvo("FEATURE_1.EVO", truncated);
+    EXPECT_NO_THROW(demuxCommand(state, host));
+    Bytes garbled = streams.file;
+    for (std::size_t i = 1000; i < garbled.size(); i += 997) {
+        garbled[i] = static_cast<std::uint8_t>(i * 31);
+    }
+    writeEvo("FEATURE_1.EVO", garbled);
+    host.lines.clear();
+    EXPECT_NO_THROW(demuxCommand(state, host));
+    EXPECT_NE(std::find(host.lines.begin(), host.lines.end(), "Done."), host.lines.end());
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,239 @@
+#include "tools/sample_disc.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/support/evo_builder.h"
+
+namespace tarnwick::sample {
+
+namespace {
+
+using tarnwick::test::Bytes;
+using tarnwick::test::EvoMuxer;
+using tarnwick::test::StreamSpec;
+using tarnwick::test::operator+;
+using tarnwick::test::operator+=;
+
+constexpr std::uint64_t kFrameTicks = 3754;       // 24000/1001 pictures per second in 90 kHz
+constexpr std::uint64_t kAudioFrameTicks = 2880;  // 1536 samples at 48 kHz
+constexpr std::uint64_t kStartPts = 90000;
+
+// A deterministic stream of bytes that holds no start code (00 00 01).
+Bytes fill(std::size_t n, std::uint32_t& seed) {
+    Bytes out(n);
+    for (auto& b : out) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>((seed >> 24) | 0x10);
+    }
+    return out;
+}
+
+Bytes vc1Picture(int index, std::uint32_t& seed) {
+    Bytes out;
+    if (index % 12 == 0) {
+        // Sequence header and entry point start codes; their fields are
+        // placeholders, not a decodable header.
+        out = {0x00, 0x00, 0x01, 0x0F, 0xDB, 0xFE, 0x3B, 0xF2, 0x1B, 0xCA, 0x3F, 0xB8, 0x22,
+               0x0B, 0xF8, 0x00, 0x00, 0x01, 0x0E, 0x5A, 0xC7, 0xF9, 0xEF, 0x2F, 0x80};
+    }
+    Bytes frame = {0x00, 0x00, 0x01, 0x0D};
+    frame += fill(index % 12 == 0 ? 60000 : 18000, seed);
+    return out + frame;
+}
+
+// An E-AC-3 frame: sync word, strmtyp 0, frmsiz 767 (1536 bytes), fscod 0,
+// numblkscod 3, acmod 7, lfeon 1, bsid 16.
+Bytes ddPlusFrame(std::uint32_t& seed) {
+    Bytes out = {0x0B, 0x77, 0x02, 0xFF, 0x3F, 0x80};
+    out += fill(1536 - out.size(), seed);
+    return out;
+}
+
+Bytes dtsHdFrame(std::uint32_t& seed) {
+    Bytes out = {0x7F, 0xFE, 0x80, 0x01};
+    return out + fill(2012, seed);
+}
+
+Bytes lpcmFrame(std::uint32_t& seed) {
+    return fill(1920, seed);
+}
+
+Bytes mlpFrame(std::uint32_t& seed) {
+    Bytes out = {0xF8, 0x72, 0x6F, 0xBA};
+    return out + fill(1200, seed);
+}
+
+Bytes subpictureUnit(int index, std::uint32_t& seed) {
+    const std::size_t size = 2600 + static_cast<std::size_t>(index % 3) * 700;
+    Bytes out = {static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size), 0x00, 0x00};
+    return out + fill(size - out.size(), seed);
+}
+
+class FileSink {
+  public:
+    explicit FileSink(const std::filesystem::path& path)
+        : path_(path), out_(path, std::ios::binary | std::ios::trunc) {
+        check();
+    }
+    void write(const Bytes& bytes) {
+        out_.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        check();
+    }
+    void close() {
+        out_.close();
+        check();
+    }
+
+  private:
+    void check() {
+        if (!out_) {
+            throw std::runtime_error("cannot write " + path_.string());
+        }
+    }
+    std::filesystem::path path_;
+    std::ofstream out_;
+};
+
+void writeFeaturePart(const std::filesystem::path& path, int firstPicture, int pictures) {
+    const StreamSpec video{0xFD, std::nullopt, 0x55};
+    const std::vector<StreamSpec> audio = {
+        {0xBD, 0xC0, std::nullopt},  // DD+ slot 0
+        {0xBD, 0xC1, std::nullopt},  // DD+ slot 1
+        {0xBD, 0x8A, std::nullopt},  // DTS-HD slot 2
+        {0xBD, 0xA3, std::nullopt},  // LPCM slot 3
+        {0xBD, 0xB4, std::nullopt},  // MLP slot 4
+    };
+    const std::vector<StreamSpec> subpictures = {
+        {0xBD, 0x20, std::nullopt}, {0xBD, 0x21, std::nullopt}, {0xBD, 0x22, std::nullopt}};
+
+    FileSink sink(path);
+    EvoMuxer muxer;
+    std::uint32_t seed = 0x5EED0000u + static_cast<std::uint32_t>(firstPicture);
+    std::uint64_t audioPts = kStartPts + static_cast<std::uint64_t>(firstPicture) * kFrameTicks;
+    for (int n = firstPicture; n < firstPicture + pictures; ++n) {
+        const std::uint64_t pts = kStartPts + static_cast<std::uint64_t>(n) * kFrameTicks;
+        if (n % 12 == 0) {
+            muxer.addNavigationPack(5, 1, {0xFD, 0xBD, 0xBF});
+        }
+        muxer.addUnit(video, vc1Picture(n, seed), pts + kFrameTicks, pts);
+        while (audioPts < pts + kFrameTicks) {
+            muxer.addUnit(audio[0], ddPlusFrame(seed), audioPts);
+            muxer.addUnit(audio[1], ddPlusFrame(seed), audioPts);
+            muxer.addUnit(audio[2], dtsHdFrame(seed), audioPts);
+            muxer.addUnit(audio[3], lpcmFrame(seed), audioPts);
+            muxer.addUnit(audio[4], mlpFrame(seed), audioPts);
+            audioPts += kAudioFrameTicks;
+        }
+        if (n % 24 == 5) {
+            for (const auto& sub : subpictures) {
+                muxer.addUnit(sub, subpictureUnit(n, seed), pts);
+            }
+        }
+        if (muxer.size() >= (8u << 20)) {
+            sink.write(muxer.takeBytes());
+        }
+    }
+    sink.write(muxer.takeBytes());
+    sink.close();
+}
+
+std::string timeCode(int seconds) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d:00", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    return text;
+}
+
+void writePlaylist(const std::filesystem::path& path, int seconds, int firstPartSeconds) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<Playlist xmlns=\"http://www.dvdforum.org/2005/HDDVDVideo/Playlist\" "
+           "majorVersion=\"1\" minorVersion=\"0\" displayName=\"TARNWICK SAMPLE DISC\">\n"
+           "  <Configuration>\n"
+           "    <StreamingBuffer size=\"0\"/>\n"
+           "  </Configuration>\n"
+           "  <MediaAttributeList>\n"
+           "    <VideoAttributeItem index=\"1\" codec=\"VC-1\" sampleAspectRatio=\"16:9\" "
+           "horizontalResolution=\"1920\" verticalResolution=\"1080\" frameRate=\"24000/1001\"/>\n"
+           "    <AudioAttributeItem index=\"1\" codec=\"DD+\" sampleFrequency=\"48\" "
+           "channels=\"6\"/>\n"
+           "    <AudioAttributeItem index=\"2\" codec=\"DTS-HD\" sampleFrequency=\"48\" "
+           "channels=\"6\"/>\n"
+           "    <AudioAttributeItem index=\"3\" codec=\"LPCM\" sampleFrequency=\"48\" "
+           "channels=\"2\"/>\n"
+           "    <AudioAttributeItem index=\"4\" codec=\"MLP\" sampleFrequency=\"48\" "
+           "channels=\"6\"/>\n"
+           "    <SubpictureAttributeItem index=\"1\" codec=\"2bitRLE\"/>\n"
+           "  </MediaAttributeList>\n"
+           "  <TitleSet>\n"
+           "    <Title id=\"Menu\" displayName=\"Menu\" titleDuration=\"00:00:30:00\" "
+           "titleNumber=\"1\">\n"
+           "      <PrimaryAudioVideoClip src=\"file:///dvddisc/HVDVD_TS/MENU.MAP\" "
+           "titleTimeBegin=\"00:00:00:00\" titleTimeEnd=\"00:00:30:00\"/>\n"
+           "    </Title>\n"
+           "    <Title id=\"Feature\" displayName=\"The Sample Feature\" titleDuration=\""
+        << timeCode(seconds) << "\" titleNumber=\"2\">\n";
+    const int parts[2][2] = {{0, firstPartSeconds}, {firstPartSeconds, seconds}};
+    for (int part = 0; part < 2; ++part) {
+        out << "      <PrimaryAudioVideoClip src=\"file:///dvddisc/HVDVD_TS/FEATURE_" << part + 1
+            << ".MAP\" titleTimeBegin=\"" << timeCode(parts[part][0]) << "\" titleTimeEnd=\""
+            << timeCode(parts[part][1]) << "\" dataSource=\"Disc\">\n"
+            << "        <Video track=\"1\" mediaAttr=\"1\"/>\n"
+               "        <Audio track=\"1\" streamNumber=\"1\" mediaAttr=\"1\" "
+               "description=\"en\"/>\n"
+               "        <Audio track=\"2\" streamNumber=\"2\" mediaAttr=\"1\" "
+               "description=\"Commentary\"/>\n"
+               "        <Audio track=\"3\" streamNumber=\"3\" mediaAttr=\"2\" "
+               "description=\"fr\"/>\n"
+               "        <Audio track=\"4\" streamNumber=\"4\" mediaAttr=\"3\" "
+               "description=\"de\"/>\n"
+               "        <Audio track=\"5\" streamNumber=\"5\" mediaAttr=\"4\" "
+               "description=\"en\"/>\n"
+               "        <Subtitle track=\"1\" streamNumber=\"1\" mediaAttr=\"1\" "
+               "description=\"en\"/>\n"
+               "        <Subtitle track=\"2\" streamNumber=\"2\" mediaAttr=\"1\" "
+               "description=\"fr\"/>\n"
+               "        <Subtitle track=\"3\" streamNumber=\"3\" mediaAttr=\"1\" "
+               "description=\"de\"/>\n"
+               "      </PrimaryAudioVideoClip>\n";
+    }
+    out << "      <ChapterList>\n";
+    for (int chapter = 0; chapter * 2 < seconds; ++chapter) {
+        out << "        <Chapter titleTimeBegin=\"" << timeCode(chapter * 2)
+            << "\" displayName=\"Chapter " << chapter + 1 << "\"/>\n";
+    }
+    out << "      </ChapterList>\n"
+           "    </Title>\n"
+           "  </TitleSet>\n"
+           "</Playlist>\n";
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+}  // namespace
+
+SampleDisc writeSampleDisc(const std::filesystem::path& root, int seconds) {
+    if (seconds < 2) {
+        throw std::runtime_error("a sample feature lasts at least 2 seconds");
+    }
+    SampleDisc disc{root / "HVDVD_TS" / "FEATURE_1.EVO", root / "HVDVD_TS" / "FEATURE_2.EVO",
+                    root / "ADV_OBJ" / "VPLST000.XPL"};
+    std::filesystem::create_directories(root / "HVDVD_TS");
+    std::filesystem::create_directories(root / "ADV_OBJ");
+    const int pictures = seconds * 24;
+    const int firstPart = (pictures / 2 / 12) * 12;  // cut at a navigation unit
+    writeFeaturePart(disc.feature1, 0, firstPart);
+    writeFeaturePart(disc.feature2, firstPart, pictures - firstPart);
+    writePlaylist(disc.playlist, seconds, firstPart / 24);
+    return disc;
+}
+
+}  // namespace tarnwick::sample
