@@ -30,7 +30,7 @@ if [ ! -f "$mpg" ]; then
         -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=30" -ac 2 \
         -c:v mpeg2video -b:v 40M -maxrate 40M -bufsize 9M -g 15 -c:a ac3 -b:a 448k \
         -f vob "$data/short.mpg"
-    ffmpeg -v error -y -stream_loop 8 -i "$data/short.mpg" -c copy -f vob "$mpg"
+    ffmpeg -v error -y -stream_loop 9 -i "$data/short.mpg" -c copy -f vob "$mpg"
     rm -f "$data/short.mpg"
 fi
 
