@@ -1,0 +1,182 @@
+#include "analysis/mpeg2_info.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "analysis/payload_range.h"
+#include "engine/text_format.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::uint32_t kPictureStartCode = 0x00000100;
+constexpr std::uint32_t kSequenceHeaderCode = 0x000001B3;
+constexpr std::uint32_t kExtensionStartCode = 0x000001B5;
+constexpr unsigned kSequenceExtensionId = 1;
+constexpr unsigned kPictureCodingExtensionId = 8;
+
+// Bytes after a start code (or after an extension's identifier byte) that
+// hold the fields we report.
+constexpr int kSequenceHeaderBytes = 7;
+constexpr int kPictureHeaderBytes = 2;
+constexpr int kPictureCodingExtensionBytes = 5;
+// The first video PTS is logged at the second picture coding extension
+// after the first sequence header.
+constexpr int kPicturesUntilPts = 2;
+
+constexpr std::array<std::string_view, 16> kAspectRatios = {
+    "forbidden", "square samples", "4:3",      "16:9",     "2.21:1",   "reserved",
+    "reserved",  "reserved",       "reserved", "reserved", "reserved", "reserved",
+    "reserved",  "reserved",       "reserved", "reserved"};
+constexpr std::array<std::string_view, 16> kFrameRates = {
+    "forbidden", "23.976",   "24",       "25",       "29.97",    "30",
+    "50",        "59.94",    "60",       "reserved", "reserved", "reserved",
+    "reserved",  "reserved", "reserved", "reserved"};
+
+// Fractional numbers are shown with the user's decimal separator.
+std::string localized(std::string_view text, char decimalSeparator) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c == '.') {
+            c = decimalSeparator;
+        }
+    }
+    return result;
+}
+
+class Mpeg2Scan {
+  public:
+    Mpeg2Scan(std::uint32_t pts, Host& host) : pts_(pts), host_(host) {}
+
+    // Shifts one byte in and takes the first step that applies to it.
+    void take(std::uint8_t byte) {
+        window_ = (window_ << 8) | byte;
+        if (window_ == kPictureStartCode) {
+            pictureBytesLeft_ = kPictureHeaderBytes;
+        } else if (window_ == kSequenceHeaderCode) {
+            startSequenceHeader();
+        } else if (sequenceBytesLeft_ > 0) {
+            takeSequenceHeaderByte();
+        } else if (pictureBytesLeft_ > 0) {
+            if (--pictureBytesLeft_ == 0) {
+                checkPictureCodingType();
+            }
+        } else if (window_ == kExtensionStartCode) {
+            identifierBytePending_ = true;
+        } else if (identifierBytePending_) {
+            identifierBytePending_ = false;
+            takeExtensionIdentifier(byte >> 4);
+        } else if (pictureExtensionBytesLeft_ > 0) {
+            if (--pictureExtensionBytesLeft_ == 1) {
+                countPictureTowardsPts();
+            }
+        } else if (sequenceExtensionBytePending_) {
+            sequenceExtensionBytePending_ = false;
+            takeProgressiveFlag(byte);
+        }
+    }
+
+  private:
+    void startSequenceHeader() {
+        sequenceBytesLeft_ = kSequenceHeaderBytes;
+        if (!sequenceSeen_) {
+            host_.log("   Sequence Header found");
+            host_.log("   " + std::to_string(picturesBeforeSequence_) +
+                      " frames before first Sequence Header");
+            sequenceSeen_ = true;
+            ptsCountdown_ = kPicturesUntilPts;
+        }
+        picturesBeforeSequence_ = 0;
+    }
+
+    // Once the progressive line is out, no sequence header field is logged.
+    void takeSequenceHeaderByte() {
+        --sequenceBytesLeft_;
+        if (extensionPrinted_) {
+            return;
+        }
+        switch (sequenceBytesLeft_) {
+            case 4: {  // third byte: the window holds the two 12-bit sizes
+                const std::uint32_t width = (window_ >> 12) & 0xFFF;
+                const std::uint32_t height = window_ & 0xFFF;
+                host_.log("   size = " + std::to_string(width) + "x" + std::to_string(height));
+                break;
+            }
+            case 3: {  // fourth byte: aspect_ratio_information, frame_rate_code
+                const char separator = host_.decimalSeparator();
+                host_.log("   Aspect ratio = " +
+                          localized(kAspectRatios[(window_ >> 4) & 0x0F], separator));
+                host_.log("   Frame rate = " + localized(kFrameRates[window_ & 0x0F], separator));
+                break;
+            }
+            case 0: {  // seventh byte: the window ends with the 18-bit bit_rate_value
+                const std::uint32_t bitRateValue = (window_ >> 6) & 0x3FFFF;
+                host_.log("  Sequence header bitrate = " + std::to_string(bitRateValue * 400) +
+                          " bps");
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    void checkPictureCodingType() {
+        const std::uint32_t codingType = (window_ >> 3) & 0x07;
+        if (codingType == 0 || codingType > 3) {
+            host_.log("   illegal picture_coding_type = " + std::to_string(codingType));
+        }
+    }
+
+    void takeExtensionIdentifier(unsigned identifier) {
+        if (identifier == kPictureCodingExtensionId) {
+            ++picturesBeforeSequence_;
+            if (sequenceSeen_) {
+                pictureExtensionBytesLeft_ = kPictureCodingExtensionBytes;
+            }
+        } else if (identifier == kSequenceExtensionId) {
+            sequenceExtensionBytePending_ = true;
+        }
+    }
+
+    void countPictureTowardsPts() {
+        if (ptsCountdown_ > 0 && --ptsCountdown_ == 0) {
+            host_.log("   First Video PTS = " + hex8(pts_));
+        }
+    }
+
+    void takeProgressiveFlag(std::uint8_t byte) {
+        if (extensionPrinted_) {
+            return;
+        }
+        host_.log("   Progressive Sequence = " + std::to_string((byte >> 3) & 0x01));
+        extensionPrinted_ = true;
+    }
+
+    const std::uint32_t pts_;
+    Host& host_;
+
+    std::uint32_t window_ = 0;
+    bool sequenceSeen_ = false;
+    bool extensionPrinted_ = false;
+    int picturesBeforeSequence_ = 0;
+    int ptsCountdown_ = 0;
+    int sequenceBytesLeft_ = 0;
+    int pictureBytesLeft_ = 0;
+    bool identifierBytePending_ = false;
+    int pictureExtensionBytesLeft_ = 0;
+    bool sequenceExtensionBytePending_ = false;
+};
+
+}  // namespace
+
+void MPEG2info(std::span<const std::uint8_t> buffer, std::int32_t offset, std::int32_t length,
+               std::uint32_t pts, std::uint32_t /*dts*/, Host& host) {
+    Mpeg2Scan scan(pts, host);
+    for (const std::uint8_t byte : payloadRange(buffer, offset, length)) {
+        scan.take(byte);
+    }
+}
+
+}  // namespace tarnwick

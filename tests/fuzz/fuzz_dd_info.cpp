@@ -1,0 +1,51 @@
+// The Dolby Digital analyser over any bytes and any range: the first bytes of
+// the input choose offset, length and slot (offset and length may point
+// before, into or past the buffer), the rest is the buffer, copied to an
+// exactly-sized vector so that a read outside it is caught.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "analysis/dd_info.h"
+#include "engine/host.h"
+#include "engine/stream_table.h"
+
+namespace {
+
+class CountingHost : public tarnwick::Host {
+  public:
+    void log(std::string_view) override { ++lines; }
+    void slog(std::string_view, int) override {}
+    std::size_t lines = 0;
+};
+
+std::int32_t signed16(const std::uint8_t* bytes) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 5) {
+        return 0;
+    }
+    const std::int32_t offset = signed16(data);
+    const std::int32_t length = signed16(data + 2);
+    const std::int32_t slot = data[4] & 0x0F;
+    const std::vector<std::uint8_t> buffer(data + 5, data + size);
+
+    tarnwick::StreamTable table;
+    table.resetForPass();
+    CountingHost host;
+    tarnwick::DDinfo(buffer, offset, length, slot, table, host);
+    // A report is at most four lines and needs at least six bytes of its own:
+    // a sync word and five header bytes, of which the last may start the
+    // next sync word.
+    if (host.lines > 4 * (buffer.size() / 6)) {
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,65 @@
+// The VC-1 analyser over any bytes and any range. The first bytes of the input
+// choose offset, length and PTS (the range may start before, inside or past the
+// buffer); the rest is the buffer, copied to an exactly-sized vector so that a
+// read past either end is caught. The report must depend on the bytes of the
+// range alone: the same bytes copied into a buffer of their own give the same
+// lines, so a read outside the range but inside the buffer is caught too.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/payload_range.h"
+#include "analysis/vc1_info.h"
+#include "engine/host.h"
+
+namespace {
+
+class LineHost : public tarnwick::Host {
+  public:
+    void log(std::string_view line) override {
+        // Every detail line of an analyser is indented by three blanks.
+        if (line.substr(0, 3) != "   ") {
+            std::abort();
+        }
+        lines.emplace_back(line);
+    }
+    void slog(std::string_view, int) override {}
+    std::vector<std::string> lines;
+};
+
+// A value from -(limit) to +(limit), mostly in and around the buffer.
+std::int32_t around(const std::uint8_t* bytes, std::size_t limit) {
+    const auto raw =
+        static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]));
+    return raw % static_cast<std::int32_t>(limit + 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t kHeader = 8;
+    if (size < kHeader) {
+        return 0;
+    }
+    const std::vector<std::uint8_t> buffer(data + kHeader, data + size);
+    const std::int32_t offset = around(data, buffer.size() + 8);
+    const std::int32_t length = around(data + 2, buffer.size() + 8);
+    const std::int64_t pts =
+        static_cast<std::int64_t>(data[4]) << 24 | data[5] << 16 | data[6] << 8 | data[7];
+
+    LineHost host;
+    tarnwick::VC1info(buffer, offset, length, 0, pts, host);
+
+    const auto range = tarnwick::payloadRange(buffer, offset, length);
+    const std::vector<std::uint8_t> alone(range.begin(), range.end());
+    LineHost aloneHost;
+    tarnwick::VC1info(alone, 0, static_cast<std::int32_t>(alone.size()), 0, pts, aloneHost);
+    if (host.lines != aloneHost.lines) {
+        std::abort();
+    }
+    return 0;
+}
