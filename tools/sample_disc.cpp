@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/evo_builder.h"
+#include "tests/support/vc1_headers.h"
 
 namespace tarnwick::sample {
 
@@ -34,17 +35,14 @@ Bytes fill(std::size_t n, std::uint32_t& seed) {
     return out;
 }
 
+// A picture of VC-1 video; every twelfth opens a group with a sequence header
+// (1920x1080, 24000/1001, square samples) and an entry point.
 Bytes vc1Picture(int index, std::uint32_t& seed) {
     Bytes out;
     if (index % 12 == 0) {
-        // Sequence header and entry point start codes; their fields are
-        // placeholders, not a decodable header.
-        out = {0x00, 0x00, 0x01, 0x0F, 0xDB, 0xFE, 0x3B, 0xF2, 0x1B, 0xCA, 0x3F, 0xB8, 0x22,
-               0x0B, 0xF8, 0x00, 0x00, 0x01, 0x0E, 0x5A, 0xC7, 0xF9, 0xEF, 0x2F, 0x80};
+        out = test::vc1SequenceHeader({}) + test::vc1EntryPoint({});
     }
-    Bytes frame = {0x00, 0x00, 0x01, 0x0D};
-    frame += fill(index % 12 == 0 ? 60000 : 18000, seed);
-    return out + frame;
+    return out + test::vc1Frame(fill(index % 12 == 0 ? 60000 : 18000, seed));
 }
 
 // An E-AC-3 frame: sync word, strmtyp 0, frmsiz 767 (1536 bytes), fscod 0,
