@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Tarnwick needs, only those that are missing.
-#   scripts/install-deps.sh build|test|bench ...
+#   scripts/install-deps.sh build|test|bench|screenshot ...
 # Runs apt-get as root, or through sudo for other users.
 set -euo pipefail
 
-build_packages=(g++ cmake ninja-build)
+build_packages=(g++ cmake ninja-build qt6-base-dev libjpeg62-turbo-dev fonts-dejavu-core
+    fonts-dejavu-extra)
 test_packages=(libgtest-dev libgmock-dev ffmpeg)
 bench_packages=(hyperfine time ffmpeg mkvtoolnix python3)
+screenshot_packages=(xvfb xauth)
 
 wanted=()
 for group in "$@"; do
@@ -14,6 +16,7 @@ for group in "$@"; do
         build) wanted+=("${build_packages[@]}") ;;
         test) wanted+=("${build_packages[@]}" "${test_packages[@]}") ;;
         bench) wanted+=("${build_packages[@]}" "${bench_packages[@]}") ;;
+        screenshot) wanted+=("${build_packages[@]}" "${screenshot_packages[@]}") ;;
         *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
     esac
 done

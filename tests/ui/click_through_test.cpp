@@ -1,0 +1,177 @@
+// The window over the sample disc, as a user clicks through it.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/ui/window_fixture.h"
+#include "tools/sample_disc.h"
+
+namespace tarnwick::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using test::WindowFixture;
+
+std::vector<std::string> golden(const std::string& name) {
+    std::ifstream in(std::string(TARNWICK_SOURCE_DIR) + "/tests/golden/" + name);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ClickThrough : public testing::Test, public WindowFixture {
+  protected:
+    void SetUp() override {
+        window->show();
+        window->FormActivate();
+        output = dir.path() / "out";
+        fs::create_directories(output);
+    }
+    void chooseSample(int seconds) {
+        disc = sample::writeSampleDisc(dir.path() / "disc", seconds);
+        window->dropFiles({QString::fromStdString(disc.feature1.string())});
+        window->eWorkdir->setText(QString::fromStdString(output.string()));
+    }
+    // Runs `during` at the pass's first chance to handle input.
+    void whileRunning(std::function<void()> during) {
+        QTimer::singleShot(0, window.get(), std::move(during));
+    }
+
+    sample::SampleDisc disc;
+    fs::path output;
+};
+
+TEST_F(ClickThrough, ReadEvoThenDemuxTheTickedStreams) {
+    chooseSample(8);
+    ASSERT_TRUE(window->bCheck->isEnabled());
+    window->bCheck->click();
+    EXPECT_EQ(logLines(), golden("read_evo_sample_disc.txt"));
+    EXPECT_TRUE(window->bCheck->isEnabled());
+    EXPECT_EQ(window->cbVideo[0]->text(), "VC-1.stream.0");
+    EXPECT_EQ(window->cbAudio[2]->text(), "DTSHD.stream.02");
+    EXPECT_EQ(window->cbSub[2]->text(), "Subpicture.02");
+    EXPECT_TRUE(window->cbAudio[4]->isChecked() && window->cbAudio[4]->isEnabled());
+    EXPECT_FALSE(window->cbAudio[5]->isEnabled());
+    EXPECT_EQ(window->statusPanelText(0), " Ready");
+
+    for (QCheckBox* box :
+         {window->cbAudio[1], window->cbAudio[3], window->cbSub[0], window->cbSub[2]}) {
+        box->click();
+    }
+    ASSERT_TRUE(window->bDemux->isEnabled());
+    window->bDemux->click();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(filesIn(output),
+              (std::vector<std::string>{
+                  "FEATURE_1_2.DD+.stream.00.mpa", "FEATURE_1_2.DTSHD.stream.02.mpa",
+                  "FEATURE_1_2.MLP.stream.04.mpa", "FEATURE_1_2.Subpicture.01.sup",
+                  "FEATURE_1_2.VC-1.stream.0.mpv"}));
+    const auto lines = logLines();
+    EXPECT_EQ(lines.back(), "192 frames (0:00:08 s) count in video stream 0.");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Continue on FEATURE_2.EVO"), lines.end());
+    EXPECT_TRUE(window->bDemux->isEnabled());
+    EXPECT_FALSE(window->bCancel->isEnabled());
+}
+
+TEST_F(ClickThrough, WhileACommandRunsNothingElseStarts) {
+    chooseSample(20);
+    bool checked = false;
+    whileRunning([&] {
+        checked = true;
+        EXPECT_TRUE(window->bCancel->isEnabled());
+        for (QWidget* off :
+             std::initializer_list<QWidget*>{window->bCheck, window->bReadXPL, window->bDemux,
+                                             window->bRebuild, window->bbEVO, window->bbXPL}) {
+            EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
+        }
+        window->dropFiles({"/elsewhere/OTHER.EVO"});
+        EXPECT_EQ(state->options.eEVOfile, disc.feature1.string()) << "drops wait too";
+        window->bCheckClick();  // a nested command would share the running one's files
+    });
+    window->bCheckClick();
+    EXPECT_TRUE(checked) << "the pass let the window handle input";
+    const auto lines = logLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Opening file FEATURE_1.EVO"), 1);
+    EXPECT_TRUE(window->bCheck->isEnabled());
+}
+
+TEST_F(ClickThrough, CancelDuringDemuxAsksAndNoGoesOn) {
+    chooseSample(20);
+    window->bCheckClick();
+    stopAnswer = false;
+    whileRunning([&] { window->bCancel->click(); });
+    window->bDemuxClick();
+    EXPECT_EQ(stopQuestions, 1);
+    auto lines = logLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Continue on FEATURE_2.EVO"), lines.end());
+    EXPECT_NE(lines.back().find("count in video stream 0."), std::string::npos)
+        << "the pass went on to its end";
+
+    window->mMessage->clear();
+    stopAnswer = true;
+    whileRunning([&] { window->bCancel->click(); });
+    window->bDemuxClick();
+    EXPECT_EQ(stopQuestions, 2);
+    lines = logLines();
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "Continue on FEATURE_2.EVO"), lines.end());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Done.") << "no frame counts after a stop";
+    EXPECT_FALSE(window->bCancel->isEnabled());
+}
+
+TEST_F(ClickThrough, CancelDuringReadEvoStopsWithoutAQuestion) {
+    chooseSample(20);
+    whileRunning([&] { window->bCancel->click(); });
+    window->bCheckClick();
+    EXPECT_EQ(stopQuestions, 0);
+    const auto lines = logLines();
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "Continue on FEATURE_2.EVO"), lines.end());
+}
+
+TEST_F(ClickThrough, ErrorsShowInTheErrorBox) {
+    window->dropFiles({QString::fromStdString((dir.path() / "MISSING.EVO").string())});
+    window->bCheckClick();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].startsWith("Cannot open file \"")) << errors[0].toStdString();
+    EXPECT_FALSE(window->bCheck->isEnabled()) << "until a source is chosen again";
+    EXPECT_TRUE(window->bbEVO->isEnabled());
+}
+
+TEST_F(ClickThrough, ClosingDuringACommandEndsAfterIt) {
+    chooseSample(20);
+    whileRunning([&] {
+        window->close();
+        EXPECT_TRUE(window->isVisible()) << "the window stays while the command runs";
+        EXPECT_TRUE(QFile::exists(settingsFile)) << "the settings are saved at once";
+    });
+    window->bCheckClick();
+    EXPECT_FALSE(window->isVisible());
+    const auto lines = logLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Continue on FEATURE_2.EVO"), lines.end())
+        << "the command ran to its end";
+}
+
+}  // namespace
+}  // namespace tarnwick::ui

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSettings>
+
+#include "tests/ui/window_fixture.h"
+
+namespace tarnwick::ui {
+namespace {
+
+using test::WindowFixture;
+
+class Settings : public testing::Test, public WindowFixture {
+  protected:
+    // A second run of the program over the same settings.
+    std::unique_ptr<WindowFixture> restart() {
+        auto next = std::make_unique<WindowFixture>();
+        next->settingsFile = settingsFile;
+        next->window->show();
+        next->window->FormActivate();
+        return next;
+    }
+};
+
+const QStringList kAllValues = {"WindowState", "Top",       "Left",        "Width",
+                                "Height",      "TreeWidth", "AudioExt",    "VideoExt",
+                                "SubExt",      "Workdir",   "EVOdir",      "XPLdir",
+                                "Continue",    "FastCheck", "CountFrames", "Details"};
+
+TEST_F(Settings, FirstRunKeepsTheDesignAndTheFirstCloseWritesEveryValue) {
+    window->show();
+    window->FormActivate();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(window->size(), QSize(362, 346));
+    EXPECT_EQ(window->eAudioExt->text(), "mpa");
+    EXPECT_EQ(window->cbAudio[0]->text(), "No audio stream") << "the activation resets the boxes";
+    window->close();
+    auto stored = settings();
+    QStringList keys = stored->allKeys();
+    keys.sort();
+    QStringList expected = kAllValues;
+    expected.sort();
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(stored->value("WindowState").toInt(), 0);
+    EXPECT_EQ(stored->value("Width").toInt(), window->frameGeometry().width());
+    EXPECT_EQ(stored->value("TreeWidth").toInt(), 96);
+    EXPECT_EQ(stored->value("Continue").toInt(), 1);
+    EXPECT_EQ(stored->value("VideoExt").toString(), "mpv");
+}
+
+TEST_F(Settings, ValuesSurviveARestart) {
+    window->show();
+    window->FormActivate();
+    window->resize(500, 420);
+    window->move(30, 40);
+    window->setTreeWidth(140);
+    window->eAudioExt->setText("ac3");
+    window->eVideoExt->setText("vc1");
+    window->eSubExt->setText("sp");
+    window->eWorkdir->setText("/films/out");
+    window->cbFastCheck->click();
+    window->cbDetails->click();
+    state->names.EVOdir = "/media/disc/HVDVD_TS/";
+    state->names.XPLdir = "/media/disc/ADV_OBJ/";
+    window->close();
+
+    auto next = restart();
+    TfMain& again = *next->window;
+    EXPECT_TRUE(next->errors.empty());
+    EXPECT_EQ(again.frameGeometry().size(), window->frameGeometry().size());
+    EXPECT_EQ(again.treeWidth(), 140);
+    EXPECT_EQ(again.eAudioExt->text(), "ac3");
+    EXPECT_EQ(again.eVideoExt->text(), "vc1");
+    EXPECT_EQ(again.eSubExt->text(), "sp");
+    EXPECT_EQ(again.eWorkdir->text(), "/films/out");
+    EXPECT_EQ(next->state->options.eAudioExt, "ac3") << "the model follows the controls";
+    EXPECT_TRUE(again.cbContinue->isChecked());
+    EXPECT_FALSE(again.cbFastCheck->isChecked());
+    EXPECT_FALSE(next->state->options.cbFastCheck);
+    EXPECT_FALSE(again.cbDetails->isChecked());
+    EXPECT_EQ(next->state->names.EVOdir, "/media/disc/HVDVD_TS/");
+    EXPECT_EQ(next->state->names.XPLdir, "/media/disc/ADV_OBJ/");
+}
+
+TEST_F(Settings, AMaximisedCloseKeepsTheEarlierGeometry) {
+    {
+        auto stored = settings();
+        stored->setValue("Top", 11);
+        stored->setValue("Left", 22);
+        stored->setValue("Width", 480);
+        stored->setValue("Height", 400);
+    }
+    window->show();
+    window->setWindowState(Qt::WindowMaximized);
+    window->close();
+    auto stored = settings();
+    EXPECT_EQ(stored->value("WindowState").toInt(), 2);
+    EXPECT_EQ(stored->value("Top").toInt(), 11);
+    EXPECT_EQ(stored->value("Left").toInt(), 22);
+    EXPECT_EQ(stored->value("Width").toInt(), 480);
+    EXPECT_EQ(stored->value("Height").toInt(), 400);
+
+    auto next = restart();
+    EXPECT_TRUE(next->window->windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(Settings, MissingValuesKeepTheirDefaultsAndAnyNumberIsTrue) {
+    {
+        auto stored = settings();
+        stored->setValue("VideoExt", "m2v");
+        stored->setValue("Continue", 5);
+        stored->setValue("FastCheck", 0);
+    }
+    window->show();
+    window->FormActivate();
+    EXPECT_EQ(window->eVideoExt->text(), "m2v");
+    EXPECT_EQ(window->eSubExt->text(), "sup") << "a deleted value keeps its default";
+    EXPECT_TRUE(window->cbContinue->isChecked());
+    EXPECT_FALSE(window->cbFastCheck->isChecked());
+    EXPECT_EQ(window->size(), QSize(362, 346));
+}
+
+TEST_F(Settings, AValueOfTheWrongTypeStopsTheRead) {
+    {
+        auto stored = settings();
+        stored->setValue("Width", 500);
+        stored->setValue("AudioExt", "dts");
+        stored->setValue("Workdir", "/out");
+        stored->setValue("Continue", "yes");  // not a number
+        stored->setValue("Details", 0);
+    }
+    window->show();
+    window->FormActivate();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Invalid data type for 'Continue'");
+    EXPECT_EQ(window->eAudioExt->text(), "dts") << "values before it are applied";
+    EXPECT_EQ(window->eWorkdir->text(), "/out");
+    EXPECT_TRUE(window->cbDetails->isChecked()) << "values after it are not";
+    EXPECT_EQ(window->cbAudio[0]->text(), "Audio stream") << "the box reset does not run";
+    window->FormActivate();
+    EXPECT_EQ(errors.size(), 1u) << "the window is activated once";
+}
+
+}  // namespace
+}  // namespace tarnwick::ui

@@ -1,0 +1,44 @@
+#include "ui/anchored_layout.h"
+
+namespace tarnwick::ui {
+
+namespace {
+
+// One axis: returns the new start and length.
+std::pair<int, int> stretch(int start, int length, bool nearAnchored, bool farAnchored,
+                            int growth) {
+    if (nearAnchored && farAnchored) {
+        return {start, length + growth};
+    }
+    if (farAnchored) {
+        return {start + growth, length};
+    }
+    if (!nearAnchored) {
+        // Anchored to neither side: it keeps its place relative to the middle.
+        return {start + growth / 2, length};
+    }
+    return {start, length};
+}
+
+}  // namespace
+
+QRect AnchoredLayout::anchoredRect(QRect rect, unsigned anchors, QSize design, QSize size) {
+    const auto [x, width] = stretch(rect.x(), rect.width(), anchors & AnchorLeft,
+                                    anchors & AnchorRight, size.width() - design.width());
+    const auto [y, height] = stretch(rect.y(), rect.height(), anchors & AnchorTop,
+                                     anchors & AnchorBottom, size.height() - design.height());
+    return QRect(x, y, width, height);
+}
+
+void AnchoredLayout::place(QWidget* widget, QRect designRect, unsigned anchors) {
+    items_.push_back({widget, designRect, anchors});
+    widget->setGeometry(designRect);
+}
+
+void AnchoredLayout::apply(QSize size) const {
+    for (const Item& item : items_) {
+        item.widget->setGeometry(anchoredRect(item.rect, item.anchors, design_, size));
+    }
+}
+
+}  // namespace tarnwick::ui

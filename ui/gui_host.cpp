@@ -1,0 +1,56 @@
+#include "ui/gui_host.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+#include "ui/tf_main.h"
+
+namespace tarnwick::ui {
+
+namespace {
+
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+void GuiHost::log(std::string_view line) {
+    window_.appendLogLine(fromView(line));
+}
+
+void GuiHost::slog(std::string_view text, int panel) {
+    window_.setStatusText(fromView(text), panel);
+}
+
+void GuiHost::processMessages() {
+    QCoreApplication::processEvents();
+}
+
+void GuiHost::repaint() {
+    window_.repaint();
+}
+
+char GuiHost::decimalSeparator() const {
+    const QString point = QLocale().decimalPoint();
+    return point.size() == 1 && point[0].unicode() < 128 ? static_cast<char>(point[0].unicode())
+                                                         : '.';
+}
+
+void GuiHost::passStarted() {
+    window_.syncButtons();
+}
+
+void GuiHost::passEnded() {
+    window_.syncButtons();
+}
+
+void GuiHost::modelChanged() {
+    window_.syncFromModel();
+}
+
+void GuiHost::showPage(int index) {
+    window_.showPage(index);
+}
+
+}  // namespace tarnwick::ui

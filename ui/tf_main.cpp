@@ -1,0 +1,677 @@
+#include "ui/tf_main.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include "engine/errors.h"
+#include "engine/paths.h"
+#include "engine/read_evo.h"
+#include "engine/source_selection.h"
+#include "output/demux_command.h"
+#include "ui/folder_glyph.h"
+#include "ui/jpeg_image.h"
+
+// The window's pictures are compiled into the library; a static library's
+// resources must be registered by name before first use.
+static void registerResources() {
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace tarnwick::ui {
+
+namespace {
+
+constexpr QSize kDesignCentralSize{kDesignClientSize.width(),
+                                   kDesignClientSize.height() - kStatusBarHeight};
+constexpr int kBoxTops[8] = {9, 31, 53, 75, 98, 120, 142, 165};
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+std::string s(const QString& text) {
+    return text.toStdString();
+}
+
+// A hint's text after "|" is its long form, which this window shows nowhere.
+void setHint(QWidget* widget, const QString& hint) {
+    widget->setToolTip(hint.section('|', 0, 0));
+}
+
+// A font narrower or wider than the design's would clip a caption or leave
+// it short; a check box with nothing to its right grows to its text.
+void fitWidth(QWidget* widget) {
+    if (widget->sizeHint().width() > widget->width()) {
+        widget->resize(widget->sizeHint().width(), widget->height());
+    }
+}
+
+QPushButton* pushButton(QWidget* parent, const char* name, const QString& caption) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+QFont windowFont() {
+    const QStringList families = QFontDatabase::families();
+    for (const char* family : {"Tahoma", "DejaVu Sans Condensed", "Liberation Sans Narrow",
+                               "Liberation Sans", "DejaVu Sans"}) {
+        if (families.contains(QString::fromLatin1(family))) {
+            return QFont(QString::fromLatin1(family), 8);
+        }
+    }
+    QFont font = QApplication::font();
+    font.setPointSize(8);
+    return font;
+}
+
+TfMain::TfMain(ProgramState& state, QWidget* parent)
+    : QMainWindow(parent), state_(state), host_(*this), layout_(kDesignCentralSize) {
+    registerResources();
+    setObjectName("fMain");
+    setWindowTitle(QString::fromUtf8(kWindowCaption));
+    setFont(windowFont());
+    confirmStop = [this] {
+        return QMessageBox::question(
+                   this, QString::fromUtf8(kApplicationTitle), "Are you sure to stop demuxing?",
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    };
+    showError = [this](const QString& text) {
+        QMessageBox::critical(this, QString::fromUtf8(kApplicationTitle), text);
+    };
+    runOpenDialog = [this](bool playlist) {
+        QFileDialog dialog(this);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::ReadOnly);
+        if (playlist) {
+            dialog.setDirectory(q(state_.names.XPLdir));
+            dialog.setNameFilter("XPL (VPLST000.XPL)");
+            dialog.setDefaultSuffix("xpl");
+            dialog.selectFile(xplDialogFile_);
+        } else {
+            dialog.setWindowTitle("Choose the EVO file to demux");
+            dialog.setDirectory(q(state_.names.EVOdir));
+            dialog.setNameFilters(
+                {"EVOB files (HD DVD) (*.evo *.EVO)", "VOB files (DVD) (*.vob *.VOB)"});
+            dialog.setDefaultSuffix("EVO");
+            dialog.setOption(QFileDialog::DontResolveSymlinks);
+        }
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                   ? dialog.selectedFiles().first()
+                   : QString();
+    };
+    openSettings = [] { return std::make_unique<QSettings>("Marrowfen", "Tarnwick"); };
+
+    buildControls();
+    buildStatusBar();
+    connectModel();
+    resize(kDesignClientSize);
+    move(0, 0);
+    setMinimumSize(kDesignClientSize);
+    syncFromModel();
+}
+
+TfMain::~TfMain() = default;
+
+void TfMain::buildControls() {
+    client_ = new QWidget(this);
+    client_->setObjectName("client");
+    setCentralWidget(client_);
+
+    eEVOfile = new QLineEdit(client_);
+    eEVOfile->setObjectName("eEVOfile");
+    eEVOfile->setReadOnly(true);
+    setHint(eEVOfile, "Drop here the source EVO file|You cannot write here directly");
+    layout_.place(eEVOfile, {8, 8, 249, 21}, AnchorLeft | AnchorTop | AnchorRight);
+
+    bbEVO = new QToolButton(client_);
+    bbEVO->setObjectName("bbEVO");
+    bbEVO->setIcon(folderGlyph());
+    setHint(bbEVO, "Browse an EVO file");
+    layout_.place(bbEVO, {263, 6, 25, 25}, AnchorTop | AnchorRight);
+
+    bCheck = pushButton(client_, "bCheck", "Read EVO");
+    setHint(bCheck, "Read the source EVO file to detect streams");
+    layout_.place(bCheck, {294, 7, 60, 25}, AnchorTop | AnchorRight);
+
+    eXPLfile = new QLineEdit(client_);
+    eXPLfile->setObjectName("eXPLfile");
+    eXPLfile->setReadOnly(true);
+    setHint(eXPLfile, "Drop here the VPLST000.XPL");
+    layout_.place(eXPLfile, {8, 40, 249, 21}, AnchorLeft | AnchorTop | AnchorRight);
+
+    bbXPL = new QToolButton(client_);
+    bbXPL->setObjectName("bbXPL");
+    bbXPL->setIcon(folderGlyph());
+    setHint(bbXPL, "Browse the HD DVD disc's VPLST000.XPL");
+    layout_.place(bbXPL, {263, 38, 25, 25}, AnchorTop | AnchorRight);
+
+    bReadXPL = pushButton(client_, "bReadXPL", "Read XPL");
+    setHint(bReadXPL, "Read the XPL file to detect stream infos");
+    layout_.place(bReadXPL, {294, 38, 60, 25}, AnchorTop | AnchorRight);
+
+    PageControl = new QTabWidget(client_);
+    PageControl->setObjectName("PageControl");
+    layout_.place(PageControl, {8, 69, 346, 219}, AnchorAll);
+    buildPages();
+
+    bDemux = pushButton(client_, "bDemux", "Demux");
+    QFont bold = font();
+    bold.setBold(true);
+    bDemux->setFont(bold);
+    setHint(bDemux, "Demux the source EVO to streams");
+    layout_.place(bDemux, {8, 294, 60, 25}, AnchorLeft | AnchorBottom);
+
+    bRebuild = pushButton(client_, "bRebuild", "Rebuild");
+    layout_.place(bRebuild, {74, 294, 60, 25}, AnchorLeft | AnchorBottom);
+
+    imLogo = new QLabel(client_);
+    imLogo->setObjectName("imLogo");
+    setHint(imLogo, "HD DVD logo :-)");
+    QFile logo(":/tarnwick/logo.jpg");
+    if (logo.open(QIODevice::ReadOnly)) {
+        imLogo->setPixmap(QPixmap::fromImage(decodeJpeg(logo.readAll())));
+    }
+    imLogo->setGeometry(153, 292, 125, 31);
+
+    bCancel = pushButton(client_, "bCancel", "Cancel");
+    setHint(bCancel, "You can stop the actual process");
+    layout_.place(bCancel, {294, 294, 60, 25}, AnchorRight | AnchorBottom);
+
+    connect(bCheck, &QPushButton::clicked, this, &TfMain::bCheckClick);
+    connect(bDemux, &QPushButton::clicked, this, &TfMain::bDemuxClick);
+    connect(bReadXPL, &QPushButton::clicked, this, &TfMain::bReadXPLClick);
+    connect(bRebuild, &QPushButton::clicked, this, &TfMain::bRebuildClick);
+    connect(bCancel, &QPushButton::clicked, this, &TfMain::bCancelClick);
+    connect(bbEVO, &QToolButton::clicked, this, &TfMain::bbEVOClick);
+    connect(bbXPL, &QToolButton::clicked, this, &TfMain::bbXPLClick);
+
+    QWidget* order[] = {eEVOfile, bCheck,  eXPLfile, bDemux, PageControl,
+                        bReadXPL, bCancel, bbEVO,    bbXPL,  bRebuild};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+        setTabOrder(order[i], order[i + 1]);
+    }
+}
+
+void TfMain::buildPages() {
+    struct Page {
+        const char* name;
+        const char* caption;
+        const char* hint;
+    };
+    const Page pages[] = {
+        {"tsStatus", "Status", ""},
+        {"tsVideo", "Video", "Check the desired video stream"},
+        {"tsAudio", "Audio", "Check the desired audio streams"},
+        {"tsSubpicture", "Subpicture", "Check the desired subpicture streams"},
+        {"tsXPL", "XPL", ""},
+        {"tsOption", "Options", ""},
+    };
+    for (const Page& page : pages) {
+        auto* widget = new QWidget;
+        widget->setObjectName(page.name);
+        setHint(widget, page.hint);
+        PageControl->addTab(widget, page.caption);
+        PageControl->setTabToolTip(PageControl->count() - 1, page.hint);
+    }
+
+    QWidget* status = PageControl->widget(0);
+    mMessage = new QPlainTextEdit(status);
+    mMessage->setObjectName("mMessage");
+    mMessage->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mMessage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mMessage->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* statusLayout = new QGridLayout(status);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->addWidget(mMessage);
+
+    buildStreamPage(PageControl->widget(1), "cbVideo", 8, "Video stream");
+    buildStreamPage(PageControl->widget(2), "cbAudio", 16, "Audio stream");
+    buildStreamPage(PageControl->widget(3), "cbSub", 16, "Subpicture");
+    buildXplPage(PageControl->widget(4));
+    buildOptionsPage(PageControl->widget(5));
+    PageControl->setCurrentIndex(0);
+}
+
+void TfMain::buildStreamPage(QWidget* page, const char* family, int boxes, const char* caption) {
+    const bool video = boxes == 8;
+    for (int k = 0; k < boxes; ++k) {
+        auto* box = new QCheckBox(QString::fromLatin1(caption), page);
+        box->setObjectName(video ? QString("%1%2").arg(family).arg(k)
+                                 : QString("%1%2").arg(family).arg(k, 2, 10, QChar('0')));
+        box->setGeometry(k < 8 ? 9 : 165, kBoxTops[k % 8], 140, 17);
+        box->setEnabled(false);
+        if (video) {
+            cbVideo[static_cast<std::size_t>(k)] = box;
+        } else if (family[2] == 'A') {
+            cbAudio[static_cast<std::size_t>(k)] = box;
+        } else {
+            cbSub[static_cast<std::size_t>(k)] = box;
+        }
+    }
+}
+
+void TfMain::buildXplPage(QWidget* page) {
+    splXPL = new QSplitter(Qt::Horizontal, page);
+    splXPL->setObjectName("splXPL");
+    splXPL->setChildrenCollapsible(false);
+    tvXPL = new QTreeWidget(splXPL);
+    tvXPL->setObjectName("tvXPL");
+    tvXPL->setHeaderHidden(true);
+    tvXPL->setIndentation(19);
+    tvXPL->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tvXPL->setMinimumWidth(50);
+    setHint(tvXPL, "Infos from your XPL file");
+    for (const char* node : {"Video", "Audio", "Subpicture", "Chapter"}) {
+        tvXPL->addTopLevelItem(new QTreeWidgetItem(QStringList(QString::fromLatin1(node))));
+    }
+    mXPL = new QPlainTextEdit(splXPL);
+    mXPL->setObjectName("mXPL");
+    mXPL->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mXPL->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mXPL->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mXPL->setMinimumWidth(50);
+    QFont fixed("Courier New", 8);
+    fixed.setStyleHint(QFont::TypeWriter);
+    mXPL->setFont(fixed);
+    setHint(mXPL, "This is your XPL file (part of it)");
+    splXPL->setStretchFactor(1, 1);
+    auto* layout = new QGridLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splXPL);
+    splXPL->setSizes({treeWidth_, 250});
+    connect(splXPL, &QSplitter::splitterMoved, this,
+            [this] { treeWidth_ = splXPL->sizes().value(0, treeWidth_); });
+}
+
+void TfMain::buildOptionsPage(QWidget* page) {
+    gbFile = new QGroupBox(page);
+    gbFile->setObjectName("gbFile");
+    gbFile->setGeometry(3, 0, 320, 78);
+
+    auto label = [this](const char* name, const char* text, int x, int y) {
+        auto* l = new QLabel(QString::fromLatin1(text), gbFile);
+        l->setObjectName(name);
+        l->move(x, y);
+        l->adjustSize();
+    };
+    auto edit = [this](const char* name, QRect rect, const char* text, int maxLength) {
+        auto* e = new QLineEdit(QString::fromLatin1(text), gbFile);
+        e->setObjectName(name);
+        e->setGeometry(rect);
+        if (maxLength > 0) {
+            e->setMaxLength(maxLength);
+        }
+        return e;
+    };
+    label("lVideoExt", "Extensions (video, audio, subtitle)", 13, 19);
+    eVideoExt = edit("eVideoExt", {182, 16, 38, 21}, "mpv", 5);
+    eAudioExt = edit("eAudioExt", {226, 16, 38, 21}, "mpa", 5);
+    eSubExt = edit("eSubExt", {270, 16, 38, 21}, "sup", 5);
+    label("lWorkdir", "Output folder", 12, 48);
+    eWorkdir = edit("eWorkdir", {84, 45, 224, 21}, "", 0);
+
+    auto option = [page](const char* name, const char* text, QRect rect, const char* hint) {
+        auto* box = new QCheckBox(QString::fromLatin1(text), page);
+        box->setObjectName(name);
+        box->setGeometry(rect);
+        fitWidth(box);
+        box->setChecked(true);
+        setHint(box, QString::fromLatin1(hint));
+        return box;
+    };
+    cbContinue = option("cbContinue", "Continue with second  EVO", {3, 84, 149, 17},
+                        "Demux continues with e.g. FEATURE_2.EVO if it exists");
+    cbFastCheck = option("cbFastCheck", "Fast EVO checking", {3, 107, 112, 17},
+                         "Read EVO checks only the first ~300 MB of the file");
+    cbCountFr = option("cbCountFr", "Count frames", {3, 130, 91, 17}, "");
+    cbDetails = option("cbDetails", "Detailed info", {3, 153, 85, 17},
+                       "Detailed information about streams");
+}
+
+void TfMain::buildStatusBar() {
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName("StatusBar");
+    StatusBar->setSizeGripEnabled(true);
+    StatusBar->setFixedHeight(kStatusBarHeight);
+    setStatusBar(StatusBar);
+    const char* texts[2] = {" Ready", " Select or drop an EVO file to demux"};
+    const int widths[2] = {40, 50};
+    for (int panel = 0; panel < 2; ++panel) {
+        auto* label = new StatusPanel(QString::fromLatin1(texts[panel]), StatusBar);
+        label->setObjectName(panel == 0 ? "StatusPanel0" : "StatusPanel1");
+        label->setPanelWidth(widths[panel]);
+        statusPanels[static_cast<std::size_t>(panel)] = label;
+        // The last panel reaches to the right edge, whatever its width.
+        StatusBar->addWidget(label, panel == 1 ? 1 : 0);
+    }
+    setHint(StatusBar, " Select or drop an EVO file to demux");
+}
+
+// A click updates the model at once, so that a pass that reads a box or an
+// option at the moment of its decision sees the user's latest choice.
+void TfMain::connectModel() {
+    auto bindBoxes = [this](auto& boxes, auto& models) {
+        for (std::size_t k = 0; k < boxes.size(); ++k) {
+            QCheckBox* box = boxes[k];
+            StreamBox* model = &models[k];
+            connect(box, &QCheckBox::toggled, this,
+                    [this, box, model](bool checked) { streamBoxToggled(box, *model, checked); });
+        }
+    };
+    bindBoxes(cbVideo, state_.boxes.video);
+    bindBoxes(cbAudio, state_.boxes.audio);
+    bindBoxes(cbSub, state_.boxes.subpicture);
+
+    auto bindOption = [this](QCheckBox* box, bool* flag) {
+        connect(box, &QCheckBox::toggled, this, [this, flag](bool checked) {
+            if (!syncing_) {
+                *flag = checked;
+            }
+        });
+    };
+    bindOption(cbContinue, &state_.options.cbContinue);
+    bindOption(cbFastCheck, &state_.options.cbFastCheck);
+    bindOption(cbCountFr, &state_.options.cbCountFr);
+    bindOption(cbDetails, &state_.options.cbDetails);
+
+    auto bindText = [this](QLineEdit* edit, std::string* text) {
+        connect(edit, &QLineEdit::textChanged, this, [this, text](const QString& value) {
+            if (!syncing_) {
+                *text = s(value);
+            }
+        });
+    };
+    bindText(eVideoExt, &state_.options.eVideoExt);
+    bindText(eAudioExt, &state_.options.eAudioExt);
+    bindText(eSubExt, &state_.options.eSubExt);
+    bindText(eWorkdir, &state_.options.eWorkdir);
+}
+
+void TfMain::streamBoxToggled(QCheckBox*, StreamBox& model, bool checked) {
+    if (syncing_) {
+        return;
+    }
+    model.checked = checked;
+    cbVideoClick(state_);
+    syncButtons();
+}
+
+void TfMain::syncFromModel() {
+    syncing_ = true;
+    auto showBoxes = [](auto& boxes, const auto& models) {
+        for (std::size_t k = 0; k < boxes.size(); ++k) {
+            const StreamBox& model = models[k];
+            boxes[k]->setText(q(model.caption));
+            boxes[k]->setEnabled(model.enabled);
+            boxes[k]->setChecked(model.checked);
+            setHint(boxes[k], q(model.hint));
+        }
+    };
+    showBoxes(cbVideo, state_.boxes.video);
+    showBoxes(cbAudio, state_.boxes.audio);
+    showBoxes(cbSub, state_.boxes.subpicture);
+
+    const Options& options = state_.options;
+    auto showText = [](QLineEdit* edit, const std::string& text) {
+        if (edit->text() != q(text)) {
+            edit->setText(q(text));
+        }
+    };
+    showText(eEVOfile, options.eEVOfile);
+    showText(eXPLfile, options.eXPLfile);
+    showText(eVideoExt, options.eVideoExt);
+    showText(eAudioExt, options.eAudioExt);
+    showText(eSubExt, options.eSubExt);
+    showText(eWorkdir, options.eWorkdir);
+    cbContinue->setChecked(options.cbContinue);
+    cbFastCheck->setChecked(options.cbFastCheck);
+    cbCountFr->setChecked(options.cbCountFr);
+    cbDetails->setChecked(options.cbDetails);
+    syncing_ = false;
+    syncButtons();
+}
+
+// While a command runs no other command, browse or drop may start: they
+// would share its source, outputs and stream table.
+void TfMain::syncButtons() {
+    const CommandButtons& buttons = state_.buttons;
+    const bool idle = !commandRunning_;
+    bCheck->setEnabled(buttons.bCheck && idle);
+    bReadXPL->setEnabled(buttons.bReadXPL && idle);
+    bDemux->setEnabled(buttons.bDemux && idle);
+    bRebuild->setEnabled(buttons.bRebuild && idle);
+    bCancel->setEnabled(buttons.bCancel);
+    bbEVO->setEnabled(idle);
+    bbXPL->setEnabled(idle);
+}
+
+void TfMain::appendLogLine(const QString& line) {
+    mMessage->appendPlainText(line);
+}
+
+void TfMain::setStatusText(const QString& text, int panel) {
+    if (panel < 0 || panel > 1) {
+        return;
+    }
+    StatusPanel* label = statusPanels[static_cast<std::size_t>(panel)];
+    const QString shown = " " + text;
+    label->setText(shown);
+    label->setPanelWidth(StatusBar->fontMetrics().horizontalAdvance(shown + "a"));
+    if (panel == 1) {
+        setHint(StatusBar, text);
+    }
+    // Commands run on this thread: a repaint that is only requested would
+    // wait until the command ends.
+    StatusBar->repaint();
+}
+
+int TfMain::statusPanelWidth(int panel) const {
+    return statusPanels[static_cast<std::size_t>(panel)]->panelWidth();
+}
+
+QString TfMain::statusPanelText(int panel) const {
+    return statusPanels[static_cast<std::size_t>(panel)]->text();
+}
+
+void TfMain::showPage(int index) {
+    PageControl->setCurrentIndex(index);
+}
+
+void TfMain::runCommand(const std::function<void()>& command) {
+    if (commandRunning_) {
+        return;
+    }
+    commandRunning_ = true;
+    syncButtons();
+    try {
+        command();
+    } catch (const CommandError& error) {
+        syncFromModel();
+        showError(QString::fromStdString(error.what()));
+    } catch (const std::exception& error) {
+        syncFromModel();
+        showError(QString::fromStdString(error.what()));
+    }
+    commandRunning_ = false;
+    syncFromModel();
+    if (closeAfterCommand_) {
+        close();
+    }
+}
+
+void TfMain::bCheckClick() {
+    runCommand([this] { readEvoCommand(state_, host_); });
+}
+
+void TfMain::bDemuxClick() {
+    runCommand([this] { demuxCommand(state_, host_); });
+}
+
+void TfMain::bReadXPLClick() {}
+
+void TfMain::bRebuildClick() {}
+
+void TfMain::bCancelClick() {
+    if (!state_.DemuxRunning || confirmStop()) {
+        state_.CancelRequested = true;
+    }
+}
+
+void TfMain::bbEVOClick() {
+    if (commandRunning_) {
+        return;
+    }
+    const QString chosen = runOpenDialog(false);
+    if (!chosen.isEmpty()) {
+        evoDialogFile_ = chosen;
+    }
+    // A cancelled dialog re-adopts the name it held before.
+    state_.options.eEVOfile = s(evoDialogFile_);
+    EVOadj(state_);
+    syncFromModel();
+}
+
+void TfMain::bbXPLClick() {
+    if (commandRunning_) {
+        return;
+    }
+    const QString chosen = runOpenDialog(true);
+    if (!chosen.isEmpty()) {
+        xplDialogFile_ = chosen;
+    }
+    state_.options.eXPLfile = s(xplDialogFile_);
+    XPLadj(state_);
+    syncFromModel();
+}
+
+void TfMain::dropFiles(const QStringList& paths) {
+    if (paths.isEmpty() || commandRunning_) {
+        return;
+    }
+    const QString& path = paths.first();
+    const QString extension = q(extensionPart(s(path))).toUpper();
+    if (extension == ".EVO" || extension == ".VOB") {
+        state_.options.eEVOfile = s(path);
+        EVOadj(state_);
+    } else if (extension == ".XPL") {
+        state_.options.eXPLfile = s(path);
+        XPLadj(state_);
+    } else {
+        return;
+    }
+    syncFromModel();
+}
+
+void TfMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (!commandRunning_ && event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TfMain::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            paths << url.toLocalFile();
+        }
+    }
+    dropFiles(paths);
+    event->acceptProposedAction();
+}
+
+void TfMain::FormActivate() {
+    if (activated_) {
+        return;
+    }
+    activated_ = true;
+    try {
+        RegRead();
+    } catch (const CommandError& error) {
+        showError(QString::fromStdString(error.what()));
+        return;
+    }
+    state_.boxes.Resetcbs();
+    syncFromModel();
+}
+
+void TfMain::showEvent(QShowEvent* event) {
+    setAcceptDrops(true);
+    QMainWindow::showEvent(event);
+}
+
+void TfMain::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        FormActivate();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void TfMain::closeEvent(QCloseEvent* event) {
+    if (!settingsWritten_) {
+        RegWrite();
+        settingsWritten_ = true;
+    }
+    if (commandRunning_) {
+        // The running command goes on to its end; the program ends after it.
+        closeAfterCommand_ = true;
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TfMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    layout_.apply(client_->size());
+    placeLogo();
+}
+
+// The width the user gave the tree with the splitter; kept here because the
+// splitter lays out its sides only once its page is shown.
+int TfMain::treeWidth() const {
+    return treeWidth_;
+}
+
+void TfMain::setTreeWidth(int width) {
+    treeWidth_ = std::max(width, 50);
+    const QList<int> sizes = splXPL->sizes();
+    const int total = std::max(sizes.value(0) + sizes.value(1), treeWidth_ + 50);
+    splXPL->setSizes({treeWidth_, total - treeWidth_});
+}
+
+int TfMain::outerWidth() const {
+    return frameGeometry().width();
+}
+
+void TfMain::placeLogo() {
+    const int width = outerWidth();
+    const int left = width > 432 ? width / 2 - 63 : 153;
+    const int top = 292 + client_->height() - kDesignCentralSize.height();
+    imLogo->setGeometry(left, top, 125, 31);
+}
+
+}  // namespace tarnwick::ui
