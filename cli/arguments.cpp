@@ -24,6 +24,37 @@ bool isOption(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-';
 }
 
+// xpl PLAYLIST [--evo SOURCE] [--tags] [--tree]
+Arguments parseXplArguments(const std::vector<std::string>& args) {
+    Arguments parsed;
+    parsed.command = args[0];
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            parsed.help = true;
+        } else if (arg == "--evo") {
+            if (i + 1 >= args.size()) {
+                throw UsageError{arg + " needs a value"};
+            }
+            parsed.source = args[++i];
+        } else if (arg == "--tags") {
+            parsed.showTags = true;
+        } else if (arg == "--tree") {
+            parsed.showTree = true;
+        } else if (isOption(arg)) {
+            throw UsageError{"unknown option '" + arg + "'"};
+        } else if (!parsed.playlist) {
+            parsed.playlist = arg;
+        } else {
+            throw UsageError{"more than one PLAYLIST given"};
+        }
+    }
+    if (!parsed.help && !parsed.playlist) {
+        throw UsageError{"no PLAYLIST given"};
+    }
+    return parsed;
+}
+
 }  // namespace
 
 std::optional<BoxName> parseBoxName(const std::string& text) {
@@ -55,6 +86,9 @@ Arguments parseArguments(const std::vector<std::string>& args) {
         parsed.help = true;
         parsed.command.clear();
         return parsed;
+    }
+    if (parsed.command == "xpl") {
+        return parseXplArguments(args);
     }
     if (parsed.command != "read" && parsed.command != "demux") {
         throw UsageError{"unknown command '" + parsed.command + "'"};
@@ -91,6 +125,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
                 boxes.push_back(*box);
             }
             parsed.streams = boxes;
+        } else if (demux && arg == "--playlist") {
+            parsed.playlist = value();
         } else if (demux && arg == "--ext") {
             auto extensions = splitCommas(value());
             if (extensions.size() != 3) {
@@ -133,16 +169,31 @@ std::string usageText(const std::string& command) {
         "  -o DIR             output folder (default: the current folder)\n"
         "  --streams LIST     the streams to write, e.g. v0,a00,a03,s02 (default: all found)\n"
         "  --ext V,A,S        output extensions (default: mpv,mpa,sup)\n"
+        "  --playlist FILE    read this VPLST000.XPL after the source (\"Read XPL\"), so that\n"
+        "                     the files are named after the playlist's tracks; the title is\n"
+        "                     found by the source's name, which is FEATURE_1_2 after a read\n"
+        "                     that went on into FEATURE_2.EVO (see --no-continue)\n"
         "  --no-continue, --full, --no-count-frames, --no-details: as for \"read\"\n";
+    const std::string xpl =
+        "usage: tarnwick-cli xpl PLAYLIST [--evo SOURCE] [--tags] [--tree]\n"
+        "Reads a VPLST000.XPL and shows the title that plays SOURCE (\"Read XPL\"): its\n"
+        "tracks are logged with the labels that name demultiplexed files.\n"
+        "  --evo SOURCE       the EVO file whose title is looked for (by its name)\n"
+        "  --tags             print the playlist's tags, one per line (only the title's\n"
+        "                     when it was found)\n"
+        "  --tree             print the title's information, tracks and chapters\n";
     if (command == "read") {
         return read;
     }
     if (command == "demux") {
         return demux;
     }
-    return "usage: tarnwick-cli read|demux SOURCE [options]   (--help after a command for "
-           "more)\n\n" +
-           read + "\n" + demux;
+    if (command == "xpl") {
+        return xpl;
+    }
+    return "usage: tarnwick-cli read|demux SOURCE [options]\n"
+           "       tarnwick-cli xpl PLAYLIST [options]   (--help after a command for more)\n\n" +
+           read + "\n" + demux + "\n" + xpl;
 }
 
 }  // namespace tarnwick::cli

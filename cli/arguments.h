@@ -14,8 +14,11 @@ struct BoxName {
 };
 
 struct Arguments {
-    std::string command;  // "read" or "demux"
+    std::string command;  // "read", "demux" or "xpl"
     std::string source;
+    std::optional<std::string> playlist;  // "xpl": its PLAYLIST; "demux": --playlist
+    bool showTags = false;                // "xpl": print the tag list
+    bool showTree = false;                // "xpl": print the tree
     bool help = false;
     bool noContinue = false;
     bool full = false;

@@ -4,11 +4,13 @@
 #include <memory>
 
 #include "cli/console_host.h"
+#include "cli/playlist_output.h"
 #include "engine/errors.h"
 #include "engine/program_state.h"
 #include "engine/read_evo.h"
 #include "engine/source_selection.h"
 #include "output/demux_command.h"
+#include "playlist/read_xpl.h"
 
 namespace tarnwick::cli {
 
@@ -66,6 +68,13 @@ void tickOnly(ProgramState& state, const std::vector<BoxName>& names) {
     cbVideoClick(state);
 }
 
+// Chooses the playlist as the window does: eXPLfile, then XPLadj.
+void readPlaylist(ProgramState& state, Host& host, const std::string& playlist) {
+    state.options.eXPLfile = playlist;
+    XPLadj(state);
+    readXplCommand(state, host);
+}
+
 int interruptedOr(int status) {
     return interruptRequested ? kExitInterrupted : status;
 }
@@ -77,9 +86,17 @@ int runSession(const Arguments& arguments, std::FILE* out, std::FILE* err) {
     ConsoleHost host(*state, out, err);
     try {
         applyOptions(arguments, *state);
+        if (arguments.command == "xpl") {
+            readPlaylist(*state, host, *arguments.playlist);
+            printPlaylist(state->playlist, arguments.showTags, arguments.showTree, out);
+            return kExitOk;
+        }
         readEvoCommand(*state, host);
         if (arguments.command == "read" || interruptRequested) {
             return interruptedOr(kExitOk);
+        }
+        if (arguments.playlist) {
+            readPlaylist(*state, host, *arguments.playlist);
         }
         if (arguments.streams) {
             tickOnly(*state, *arguments.streams);

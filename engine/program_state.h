@@ -8,6 +8,8 @@
 #include "engine/options.h"
 #include "engine/stream_boxes.h"
 #include "engine/stream_table.h"
+#include "playlist/codec_tables.h"
+#include "playlist/playlist_view.h"
 
 namespace tarnwick {
 
@@ -50,6 +52,10 @@ struct ProgramState {
     Options options;
     StreamBoxes boxes;
     CommandButtons buttons;
+    // The tag list and tree that "Read XPL" shows.
+    PlaylistView playlist;
+    // Codec names from the playlists read; they live for the program's run.
+    CodecTables codecs;
     // Tests lower this to reach the fast-check stop with small files.
     std::int64_t fastCheckLimit = kFastCheckLimit;
 };

@@ -124,6 +124,123 @@ TEST_F(Cli, DemuxWritesTheChosenStreams) {
               "\n48 frames (0:00:02 s) count in video stream 0.\n");
 }
 
+TEST_F(Cli, XplPrintsTheLogThenTheTree) {
+    const std::string size = std::to_string(fs::file_size(disc_->playlist));
+    const CliRun run =
+        runCli({"xpl", disc_->playlist.string(), "--evo", disc_->feature1.string(), "--tree"});
+    EXPECT_EQ(run.status, kExitOk);
+    EXPECT_EQ(run.out,
+              "Open VPLST000.XPL\n"
+              "Filesize: " +
+                  size +
+                  " bytes\n"
+                  "VC-1.stream.0 found!\n"
+                  "DD+.6ch.stream.00.en found!\n"
+                  "DD+.6ch.stream.01.Commentary found!\n"
+                  "DTS-HD.6ch.stream.02.fr found!\n"
+                  "LPCM.2ch.stream.03.de found!\n"
+                  "MLP.6ch.stream.04.en found!\n"
+                  "2bitRLE.stream.00.en found!\n"
+                  "2bitRLE.stream.01.fr found!\n"
+                  "2bitRLE.stream.02.de found!\n"
+                  "Done.\n"
+                  "\n"
+                  "Info\n"
+                  "  Title: TARNWICK SAMPLE DISC\n"
+                  "  Name: The Sample Feature\n"
+                  "  Duration: 00:00:04:00\n"
+                  "Video\n"
+                  "  VC-1.stream.0\n"
+                  "Audio\n"
+                  "  DD+.6ch.stream.00.en\n"
+                  "  DD+.6ch.stream.01.Commentary\n"
+                  "  DTS-HD.6ch.stream.02.fr\n"
+                  "  LPCM.2ch.stream.03.de\n"
+                  "  MLP.6ch.stream.04.en\n"
+                  "Subtitle\n"
+                  "  2bitRLE.stream.00.en\n"
+                  "  2bitRLE.stream.01.fr\n"
+                  "  2bitRLE.stream.02.de\n"
+                  "Chapter\n"
+                  "  00:00:00:00: Chapter 1\n"
+                  "  00:00:02:00: Chapter 2\n");
+    EXPECT_EQ(run.err, size + "/" + size + " bytes\n");
+}
+
+TEST_F(Cli, XplWithoutASourceListsEveryTag) {
+    const CliRun run = runCli({"xpl", disc_->playlist.string(), "--tags", "--tree"});
+    EXPECT_EQ(run.status, kExitOk);
+    const std::string start =
+        "Open VPLST000.XPL\nFilesize: " + std::to_string(fs::file_size(disc_->playlist)) +
+        " bytes\nDone.\n\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<Playlist xmlns=";
+    EXPECT_EQ(run.out.substr(0, start.size()), start);
+    EXPECT_NE(run.out.find("\n  <MediaAttributeList>\n    <VideoAttributeItem index=\"1\""),
+              std::string::npos);
+    // The title was not looked for: the tree is the window's first one.
+    const std::string end = "\n</Playlist>\n\nVideo\nAudio\nSubpicture\nChapter\n";
+    EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end);
+}
+
+TEST_F(Cli, DemuxWithAPlaylistNamesTheFilesAfterItsLabels) {
+    const fs::path labelled = dir_->path() / "labelled";
+    const fs::path plain = dir_->path() / "plain";
+    fs::create_directories(labelled);
+    fs::create_directories(plain);
+    const CliRun run =
+        runCli({"demux", disc_->feature1.string(), "--playlist", disc_->playlist.string(), "-o",
+                labelled.string(), "--no-continue", "--no-details"});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(labelled)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{
+                  "FEATURE_1.2bitRLE.stream.00.en.sup", "FEATURE_1.2bitRLE.stream.01.fr.sup",
+                  "FEATURE_1.2bitRLE.stream.02.de.sup", "FEATURE_1.DD+.6ch.stream.00.en.mpa",
+                  "FEATURE_1.DD+.6ch.stream.01.Commentary.mpa",
+                  "FEATURE_1.DTS-HD.6ch.stream.02.fr.mpa", "FEATURE_1.LPCM.2ch.stream.03.de.mpa",
+                  "FEATURE_1.MLP.6ch.stream.04.en.mpa", "FEATURE_1.VC-1.stream.0.mpv"}));
+    // The labels rename the files; what they hold is what a plain demux writes.
+    ASSERT_EQ(runCli({"demux", disc_->feature1.string(), "-o", plain.string(), "--no-continue",
+                      "--no-details"})
+                  .status,
+              kExitOk);
+    EXPECT_EQ(test::readFile((labelled / "FEATURE_1.DD+.6ch.stream.00.en.mpa").string()),
+              test::readFile((plain / "FEATURE_1.DD+.stream.00.mpa").string()));
+    EXPECT_EQ(test::readFile((labelled / "FEATURE_1.2bitRLE.stream.02.de.sup").string()),
+              test::readFile((plain / "FEATURE_1.Subpicture.02.sup").string()));
+}
+
+TEST_F(Cli, XplErrorsAndUsage) {
+    const CliRun missing = runCli({"xpl", (dir_->path() / "VPLST000.XPL").string()});
+    EXPECT_EQ(missing.status, kExitError);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "Cannot open file \"" + (dir_->path() / "VPLST000.XPL").string() +
+                               "\". No such file or directory\n");
+
+    const std::vector<std::vector<std::string>> cases = {
+        {"xpl"},
+        {"xpl", "a", "b"},
+        {"xpl", "a", "--evo"},
+        {"xpl", "a", "-o", "dir"},
+        {"read", "x", "--playlist", "p"},
+        {"demux", "x", "--playlist"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        EXPECT_THROW(parseArguments(args), UsageError);
+    }
+    const Arguments parsed = parseArguments({"xpl", "P.XPL", "--tags", "--evo", "S.EVO"});
+    EXPECT_EQ(parsed.playlist, "P.XPL");
+    EXPECT_EQ(parsed.source, "S.EVO");
+    EXPECT_TRUE(parsed.showTags);
+    EXPECT_FALSE(parsed.showTree);
+    EXPECT_EQ(usageText("xpl").rfind("usage: tarnwick-cli xpl PLAYLIST", 0), 0u);
+}
+
 TEST_F(Cli, ErrorsGoToStandardErrorWithStatusOne) {
     const CliRun missing = runCli({"read", (dir_->path() / "NONE.EVO").string()});
     EXPECT_EQ(missing.status, kExitError);

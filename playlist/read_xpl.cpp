@@ -1,0 +1,83 @@
+#include "playlist/read_xpl.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "engine/errors.h"
+#include "engine/file_io.h"
+#include "engine/host.h"
+#include "playlist/media_attributes.h"
+#include "playlist/title_cut.h"
+#include "playlist/title_tree.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int kXplPage = 4;
+
+// Reads the whole file block by block through the scanner, and returns the
+// playlist's name.
+std::string scanTags(ProgramState& state, Host& host, InputFile& file,
+                     const XplReadSettings& settings) {
+    MediaAttributeReader attributes(state.codecs);
+    std::vector<std::string>& tags = state.playlist.tags;
+    TagScanner scanner(
+        tags, [&attributes](const std::string& line) { attributes.onTag(line); },
+        settings.tagListBudget);
+    const std::int64_t size = file.size();
+    const auto blockSize = static_cast<std::int64_t>(
+        std::clamp<std::size_t>(settings.blockSize, 1, state.ReadBuffer.size()));
+    while (file.position() < size) {
+        const std::int64_t got = file.read(state.ReadBuffer.data(), blockSize);
+        if (got <= 0) {
+            // Asking again would never reach the size.
+            throw CommandError("Read error in file \"" + file.path() +
+                               "\". The file ended before its size");
+        }
+        host.slog(std::to_string(file.position()) + "/" + std::to_string(size) + " bytes",
+                  kProgressPanel);
+        scanner.feed(state.ReadBuffer.data(), static_cast<std::size_t>(got));
+    }
+    return attributes.playlistName();
+}
+
+}  // namespace
+
+void readXplCommand(ProgramState& state, Host& host, const XplReadSettings& settings) {
+    state.boxes.Resetcbs();
+    state.buttons.bReadXPL = false;
+    host.showPage(kXplPage);
+    host.modelChanged();
+
+    auto file = std::make_unique<InputFile>(state.options.eXPLfile);
+    host.log("Open " + state.names.XPLname);
+    host.log("Filesize: " + std::to_string(file->size()) + " bytes");
+    state.playlist.tags.clear();
+    std::string playlistName;
+    try {
+        playlistName = scanTags(state, host, *file, settings);
+    } catch (const CommandError&) {
+        // The list shows what was read, and the playlist can be read again.
+        file.reset();
+        state.buttons.bReadXPL = true;
+        host.modelChanged();
+        throw;
+    }
+    file.reset();
+
+    StreamTable& table = state.streams;
+    table.VideoCodes.fill(kNoStream);
+    table.AudioCodes.fill(kNoStream);
+    table.SubpictureCodes.fill(kNoStream);
+    if (cutToTitle(state.playlist.tags, state.names.EVObase)) {
+        showTitle(state, playlistName, host);
+    }
+
+    finishCommand(host);
+    state.buttons.bReadXPL = true;
+    host.modelChanged();
+}
+
+}  // namespace tarnwick

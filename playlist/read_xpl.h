@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+
+#include "engine/program_state.h"
+#include "playlist/tag_scanner.h"
+
+namespace tarnwick {
+
+class Host;
+
+// How the playlist is read; tests make the blocks small to cut tags at block
+// ends, and the budget small to reach it with small files.
+struct XplReadSettings {
+    std::size_t blockSize = kReadBufferSize;  // at most kReadBufferSize
+    std::size_t tagListBudget = kTagListBudget;
+};
+
+// "Read XPL": lists the tags of the playlist named in eXPLfile, cuts the list
+// down to the title that mentions EVObase, shows that title as a tree and
+// captions the stream boxes of its tracks with the playlist's labels.
+// Throws CommandError when the file cannot be opened or read, when an
+// attribute item's index is no integer, or when the tag list outgrows its
+// budget; once the file was opened, it is closed and "Read XPL" is usable
+// again on every way out, and the tag list shows what was read.
+void readXplCommand(ProgramState& state, Host& host, const XplReadSettings& settings = {});
+
+}  // namespace tarnwick
