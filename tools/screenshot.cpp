@@ -1,5 +1,6 @@
-// tarnwick-screenshot SOURCE OUT.png [WIDTH HEIGHT]: shows the window, runs
-// "Read EVO" on SOURCE as a click would, and saves a picture of the window.
+// tarnwick-screenshot SOURCE OUT.png [WIDTH HEIGHT [PAGE]]: shows the window,
+// runs "Read EVO" on SOURCE as a click would, and saves a picture of the
+// window showing the given page (default 0, "Status").
 
 #include <QApplication>
 #include <QDir>
@@ -14,8 +15,8 @@
 #include "ui/tf_main.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 5) {
-        std::fputs("usage: tarnwick-screenshot SOURCE OUT.png [WIDTH HEIGHT]\n", stderr);
+    if (argc != 3 && argc != 5 && argc != 6) {
+        std::fputs("usage: tarnwick-screenshot SOURCE OUT.png [WIDTH HEIGHT [PAGE]]\n", stderr);
         return 2;
     }
     QApplication application(argc, argv);
@@ -28,14 +29,17 @@ int main(int argc, char** argv) {
     window.openSettings = [settingsFile] {
         return std::make_unique<QSettings>(settingsFile, QSettings::IniFormat);
     };
-    if (argc == 5) {
+    if (argc >= 5) {
         window.resize(QString(argv[3]).toInt(), QString(argv[4]).toInt());
     }
     window.show();
     window.FormActivate();
     window.dropFiles({QString::fromLocal8Bit(argv[1])});
     window.bCheckClick();
-    window.showPage(0);
+    if (argc == 6 && QString(argv[5]).toInt() == 4) {
+        window.bReadXPLClick();
+    }
+    window.showPage(argc == 6 ? QString(argv[5]).toInt() : 0);
     QApplication::processEvents();
     const bool saved = window.grab().save(QString::fromLocal8Bit(argv[2]));
     QFile::remove(settingsFile);

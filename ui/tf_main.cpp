@@ -29,6 +29,7 @@
 #include "engine/read_evo.h"
 #include "engine/source_selection.h"
 #include "output/demux_command.h"
+#include "playlist/read_xpl.h"
 #include "ui/folder_glyph.h"
 #include "ui/jpeg_image.h"
 
@@ -132,6 +133,7 @@ TfMain::TfMain(ProgramState& state, QWidget* parent)
     move(0, 0);
     setMinimumSize(kDesignClientSize);
     syncFromModel();
+    showPlaylist();
 }
 
 TfMain::~TfMain() = default;
@@ -285,9 +287,6 @@ void TfMain::buildXplPage(QWidget* page) {
     tvXPL->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tvXPL->setMinimumWidth(50);
     setHint(tvXPL, "Infos from your XPL file");
-    for (const char* node : {"Video", "Audio", "Subpicture", "Chapter"}) {
-        tvXPL->addTopLevelItem(new QTreeWidgetItem(QStringList(QString::fromLatin1(node))));
-    }
     mXPL = new QPlainTextEdit(splXPL);
     mXPL->setObjectName("mXPL");
     mXPL->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -531,7 +530,40 @@ void TfMain::bDemuxClick() {
     runCommand([this] { demuxCommand(state_, host_); });
 }
 
-void TfMain::bReadXPLClick() {}
+void TfMain::bReadXPLClick() {
+    runCommand([this] { readXplCommand(state_, host_); });
+    // Only "Read XPL" changes the playlist view; it is shown after the command,
+    // also after one that stopped with an error.
+    showPlaylist();
+}
+
+namespace {
+
+void addNode(QTreeWidgetItem* parent, const TreeNode& node) {
+    auto* item = new QTreeWidgetItem(parent, QStringList(q(node.text)));
+    for (const TreeNode& child : node.children) {
+        addNode(item, child);
+    }
+}
+
+}  // namespace
+
+void TfMain::showPlaylist() {
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(state_.playlist.tags.size()));
+    for (const std::string& tag : state_.playlist.tags) {
+        lines << q(tag);
+    }
+    mXPL->setPlainText(lines.join('\n'));
+    tvXPL->clear();
+    for (const TreeNode& node : state_.playlist.tree) {
+        auto* item = new QTreeWidgetItem(tvXPL, QStringList(q(node.text)));
+        for (const TreeNode& child : node.children) {
+            addNode(item, child);
+        }
+    }
+    tvXPL->expandAll();
+}
 
 void TfMain::bRebuildClick() {}
 

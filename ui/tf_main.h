@@ -93,6 +93,7 @@ class TfMain : public QMainWindow {
     void connectModel();
     void placeLogo();
     void runCommand(const std::function<void()>& command);
+    void showPlaylist();
     void streamBoxToggled(QCheckBox* box, StreamBox& model, bool checked);
 
     ProgramState& state_;

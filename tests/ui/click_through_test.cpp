@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +95,40 @@ TEST_F(ClickThrough, ReadEvoThenDemuxTheTickedStreams) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Continue on FEATURE_2.EVO"), lines.end());
     EXPECT_TRUE(window->bDemux->isEnabled());
     EXPECT_FALSE(window->bCancel->isEnabled());
+}
+
+TEST_F(ClickThrough, ReadXplCaptionsTheBoxesFromThePlaylist) {
+    chooseSample(8);
+    state->options.cbContinue = false;
+    window->bCheck->click();
+    ASSERT_TRUE(window->bReadXPL->isEnabled());
+    window->bReadXPL->click();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(window->PageControl->currentIndex(), 4);
+    EXPECT_EQ(window->cbVideo[0]->text(), "VC-1.stream.0");
+    EXPECT_EQ(window->cbAudio[0]->text(), "DD+.6ch.stream.00.en");
+    EXPECT_EQ(window->cbAudio[1]->text(), "DD+.6ch.stream.01.Commentary");
+    EXPECT_EQ(window->cbAudio[1]->toolTip(), "DD+.6ch.stream.01.Commentary");
+    EXPECT_EQ(window->cbSub[2]->text(), "2bitRLE.stream.02.de");
+    EXPECT_TRUE(window->cbSub[2]->isEnabled() && window->cbSub[2]->isChecked());
+    QStringList top;
+    for (int i = 0; i < window->tvXPL->topLevelItemCount(); ++i) {
+        top << window->tvXPL->topLevelItem(i)->text(0);
+    }
+    EXPECT_EQ(top, (QStringList{"Info", "Video", "Audio", "Subtitle", "Chapter"}));
+    EXPECT_EQ(window->tvXPL->topLevelItem(2)->childCount(), 5);
+    EXPECT_TRUE(window->mXPL->toPlainText().startsWith("    <Title id=\"Feature\""))
+        << window->mXPL->toPlainText().left(80).toStdString();
+    EXPECT_TRUE(window->bReadXPL->isEnabled());
+
+    window->cbAudio[1]->click();  // no commentary
+    window->bDemux->click();
+    EXPECT_TRUE(errors.empty());
+    const auto files = filesIn(output);
+    EXPECT_NE(std::find(files.begin(), files.end(), "FEATURE_1.DD+.6ch.stream.00.en.mpa"),
+              files.end());
+    EXPECT_EQ(std::find(files.begin(), files.end(), "FEATURE_1.DD+.6ch.stream.01.Commentary.mpa"),
+              files.end());
 }
 
 TEST_F(ClickThrough, WhileACommandRunsNothingElseStarts) {
