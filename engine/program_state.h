@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/options.h"
+#include "engine/renumber_state.h"
 #include "engine/stream_boxes.h"
 #include "engine/stream_table.h"
 
@@ -50,6 +51,8 @@ struct ProgramState {
     Options options;
     StreamBoxes boxes;
     CommandButtons buttons;
+    // The new stream identifiers of the last (or running) Rebuild.
+    RenumberState renumbering;
     // Tests lower this to reach the fast-check stop with small files.
     std::int64_t fastCheckLimit = kFastCheckLimit;
 };
