@@ -14,7 +14,7 @@ struct BoxName {
 };
 
 struct Arguments {
-    std::string command;  // "read" or "demux"
+    std::string command;  // "read", "demux" or "rebuild"
     std::string source;
     bool help = false;
     bool noContinue = false;
