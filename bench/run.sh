@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process benchmarks on files of more than 1 GiB, against the physical
-# limit (cat, cp) and a peer (ffmpeg's stream copy), plus peak memory.
+# limit (cat, cp) and a peer (ffmpeg's stream copy), plus peak memory. The
+# rebuild writes a copy of the EVO, so cp is its yardstick.
 #   bench/run.sh [DATA_DIR]    (default: bench-data/, about 8 GB of disk)
 # Prints the measured times and the ratios with their targets.
 set -euo pipefail
@@ -60,6 +61,7 @@ measure evo \
     -n read-full "'$cli' read '$evo' --full --no-continue > /dev/null" \
     -n demux "'$cli' demux '$evo' --no-continue -o '$out' > /dev/null" \
     -n demux-3 "'$cli' demux '$evo' --no-continue -o '$out' --streams v0,a00,a01 > /dev/null" \
+    -n rebuild "'$cli' rebuild '$evo' --no-continue -o '$out' > /dev/null" \
     -n ffmpeg-3 "ffmpeg -v error -y -i '$evo' -map 0:v:0 -c copy -f vc1 '$out/ff.vc1' \
         -map 0:a:0 -c copy -f eac3 '$out/ff0.eac3' -map 0:a:1 -c copy -f eac3 '$out/ff1.eac3'"
 rm -f "$out"/*
@@ -99,6 +101,8 @@ for name, title, demux_peer, peer in (("evo", "EVO", "demux-3", "ffmpeg-3"),
     line("read --full / cat", m["read-full"] / m["cat"], "<= 1.5", m["read-full"] / m["cat"] <= 1.5)
     speedup = m[peer] / m[demux_peer]
     line(f"ffmpeg stream copy / demux (same streams)", speedup, ">= 3", speedup >= 3)
+m = means("evo")
+line("rebuild / cp, EVO", m["rebuild"] / m["cp"], "<= 1.25", m["rebuild"] / m["cp"] <= 1.25)
 for label, kib in (("EVO", evo_peak), ("MPEG-2 + AC-3", mpg_peak)):
     line(f"peak resident memory of demux, {label} (MiB)", kib / 1024, "< 16", kib / 1024 < 16)
 PY

@@ -90,10 +90,13 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     if (parsed.command == "xpl") {
         return parseXplArguments(args);
     }
-    if (parsed.command != "read" && parsed.command != "demux") {
+    if (parsed.command != "read" && parsed.command != "demux" && parsed.command != "rebuild") {
         throw UsageError{"unknown command '" + parsed.command + "'"};
     }
     const bool demux = parsed.command == "demux";
+    // Rebuild writes one file from the chosen streams: an output folder and
+    // the streams, but no extensions.
+    const bool writes = demux || parsed.command == "rebuild";
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&]() -> const std::string& {
@@ -112,9 +115,9 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             parsed.noCountFrames = true;
         } else if (arg == "--no-details") {
             parsed.noDetails = true;
-        } else if (demux && (arg == "-o" || arg == "--output")) {
+        } else if (writes && (arg == "-o" || arg == "--output")) {
             parsed.outputFolder = value();
-        } else if (demux && arg == "--streams") {
+        } else if (writes && arg == "--streams") {
             std::vector<BoxName> boxes;
             for (const std::string& name : splitCommas(value())) {
                 const auto box = parseBoxName(name);
@@ -182,6 +185,16 @@ std::string usageText(const std::string& command) {
         "  --tags             print the playlist's tags, one per line (only the title's\n"
         "                     when it was found)\n"
         "  --tree             print the title's information, tracks and chapters\n";
+    const std::string rebuild =
+        "usage: tarnwick-cli rebuild SOURCE [-o DIR] [--streams LIST] [--no-continue]\n"
+        "Reads the file as \"read\" does, then writes a copy of it that keeps only the chosen\n"
+        "streams, numbered anew (\"Rebuild\"): MOVIE.EVO gives MOVIE.rebuilt.EVO. A feature\n"
+        "in two files goes into one copy, FEATURE_1_2_2.rebuilt.EVO (\"read\" and \"rebuild\"\n"
+        "each mark the name with \"_2\", as in the window).\n"
+        "  -o DIR             output folder (default: the current folder)\n"
+        "  --streams LIST     the streams to keep, e.g. v0,a00,a03,s02 (default: all found)\n"
+        "  --no-continue      do not go on into FEATURE_2.EVO after FEATURE_1.EVO\n"
+        "  --full, --no-count-frames, --no-details: as for \"read\"\n";
     if (command == "read") {
         return read;
     }
@@ -191,9 +204,12 @@ std::string usageText(const std::string& command) {
     if (command == "xpl") {
         return xpl;
     }
-    return "usage: tarnwick-cli read|demux SOURCE [options]\n"
+    if (command == "rebuild") {
+        return rebuild;
+    }
+    return "usage: tarnwick-cli read|demux|rebuild SOURCE [options]\n"
            "       tarnwick-cli xpl PLAYLIST [options]   (--help after a command for more)\n\n" +
-           read + "\n" + demux + "\n" + xpl;
+           read + "\n" + demux + "\n" + xpl + "\n" + rebuild;
 }
 
 }  // namespace tarnwick::cli

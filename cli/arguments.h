@@ -14,7 +14,7 @@ struct BoxName {
 };
 
 struct Arguments {
-    std::string command;  // "read", "demux" or "xpl"
+    std::string command;  // "read", "demux", "xpl" or "rebuild"
     std::string source;
     std::optional<std::string> playlist;  // "xpl": its PLAYLIST; "demux": --playlist
     bool showTags = false;                // "xpl": print the tag list

@@ -10,6 +10,7 @@
 #include "engine/read_evo.h"
 #include "engine/source_selection.h"
 #include "output/demux_command.h"
+#include "output/rebuild_command.h"
 #include "playlist/read_xpl.h"
 
 namespace tarnwick::cli {
@@ -100,6 +101,10 @@ int runSession(const Arguments& arguments, std::FILE* out, std::FILE* err) {
         }
         if (arguments.streams) {
             tickOnly(*state, *arguments.streams);
+        }
+        if (arguments.command == "rebuild") {
+            rebuildCommand(*state, host);
+            return interruptedOr(kExitOk);
         }
         if (!state->buttons.bDemux) {
             std::fprintf(err, "Nothing to demux: no stream is chosen.\n");

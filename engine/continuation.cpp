@@ -6,7 +6,7 @@
 
 namespace tarnwick {
 
-Continuation startContinuation(ProgramState& state) {
+Continuation findContinuation(const ProgramState& state) {
     Continuation continuation;
     if (!state.options.cbContinue) {
         return continuation;
@@ -17,16 +17,24 @@ Continuation startContinuation(ProgramState& state) {
     if (source.size() >= 5) {
         continuation.secondFile = source.substr(0, source.size() - 5) + "2.EVO";
     }
-    if (continuation.candidate && !continuation.secondFile.empty() &&
-        fileExists(continuation.secondFile)) {
+    return continuation;
+}
+
+bool hasSecondFile(const Continuation& continuation) {
+    return continuation.candidate && !continuation.secondFile.empty() &&
+           fileExists(continuation.secondFile);
+}
+
+Continuation startContinuation(ProgramState& state) {
+    const Continuation continuation = findContinuation(state);
+    if (hasSecondFile(continuation)) {
         state.names.EVObase += "_2";
     }
     return continuation;
 }
 
 bool continueIntoSecondFile(const ProgramState& state, const Continuation& continuation) {
-    return state.options.cbContinue && !state.CancelRequested && continuation.candidate &&
-           !continuation.secondFile.empty() && fileExists(continuation.secondFile);
+    return state.options.cbContinue && !state.CancelRequested && hasSecondFile(continuation);
 }
 
 }  // namespace tarnwick

@@ -12,6 +12,13 @@ struct Continuation {
     std::string secondFile;  // full name of the second file
 };
 
+// The continuation rule without its mark: whether the source is the first
+// file of a feature, and the name of the file that would follow it.
+Continuation findContinuation(const ProgramState& state);
+
+// True when the source qualifies and its second file exists now.
+bool hasSecondFile(const Continuation& continuation);
+
 // Applies the continuation rule at the start of a command that reads the
 // source. When the source qualifies and its second file exists, EVObase gets
 // "_2" appended, at every such command, whether or not it goes on later.

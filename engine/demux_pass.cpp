@@ -1,13 +1,14 @@
 #include "engine/demux_pass.h"
 
 #include <span>
+#include <stdexcept>
 #include <string>
 
 #include "analysis/dd_info.h"
 #include "analysis/h264_info.h"
 #include "analysis/mpeg2_info.h"
 #include "analysis/vc1_info.h"
-#include "engine/errors.h"
+#include "engine/cancel_button_on.h"
 #include "engine/file_io.h"
 #include "engine/frame_counter.h"
 #include "engine/output_files.h"
@@ -151,25 +152,6 @@ class PassChunkHandler : public ChunkHandler {
     OutputFiles* outputs_;
 };
 
-// "Cancel" is on exactly while a pass runs, whichever way the pass ends.
-class CancelButtonOn {
-  public:
-    CancelButtonOn(ProgramState& state, Host& host) : state_(state), host_(host) {
-        state_.buttons.bCancel = true;
-        host_.passStarted();
-    }
-    ~CancelButtonOn() {
-        state_.buttons.bCancel = false;
-        host_.passEnded();
-    }
-    CancelButtonOn(const CancelButtonOn&) = delete;
-    CancelButtonOn& operator=(const CancelButtonOn&) = delete;
-
-  private:
-    ProgramState& state_;
-    Host& host_;
-};
-
 std::string plural(std::int64_t count, const char* word, const char* many, const char* one) {
     return std::to_string(count) + word + (count > 1 ? many : one);
 }
@@ -228,13 +210,8 @@ void demux(ProgramState& state, Host& host, PassMode mode, InputFile& source,
     PassChunkHandler handler(state, host, mode, outputs);
 
     while (source.position() < source.size() && !state.CancelRequested) {
-        const std::int64_t got = source.read(state.ReadBuffer.data(),
-                                             static_cast<std::int64_t>(state.ReadBuffer.size()));
-        if (got <= 0) {
-            // The file is shorter than it said: it shrank while being read.
-            throw CommandError("Read error in file \"" + source.path() +
-                               "\". The file ended before its size");
-        }
+        const std::int64_t got = readBlock(source, state.ReadBuffer.data(),
+                                           static_cast<std::int64_t>(state.ReadBuffer.size()));
         const std::int64_t position = source.position();
         if (position % kProgressInterval == 0) {
             const std::int64_t size = source.size();

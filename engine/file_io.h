@@ -61,6 +61,11 @@ class OutputFile {
     std::size_t buffered_ = 0;
 };
 
+// Reads up to count bytes of a block of the pass. A file that ends before the
+// size it reported (it shrank while being read) is an error, so that a pass
+// never waits for bytes that will not come. Throws CommandError.
+std::int64_t readBlock(InputFile& source, std::uint8_t* buffer, std::int64_t count);
+
 // True when a file (or folder) of that name exists.
 bool fileExists(const std::string& path);
 

@@ -156,6 +156,15 @@ void OutputFile::writeThrough(const std::uint8_t* data, std::size_t count) {
     }
 }
 
+std::int64_t readBlock(InputFile& source, std::uint8_t* buffer, std::int64_t count) {
+    const std::int64_t got = source.read(buffer, count);
+    if (got <= 0) {
+        throw CommandError("Read error in file \"" + source.path() +
+                           "\". The file ended before its size");
+    }
+    return got;
+}
+
 bool fileExists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;

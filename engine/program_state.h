@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/options.h"
+#include "engine/renumber_state.h"
 #include "engine/stream_boxes.h"
 #include "engine/stream_table.h"
 #include "playlist/codec_tables.h"
@@ -56,6 +57,8 @@ struct ProgramState {
     PlaylistView playlist;
     // Codec names from the playlists read; they live for the program's run.
     CodecTables codecs;
+    // The new stream identifiers of the last (or running) Rebuild.
+    RenumberState renumbering;
     // Tests lower this to reach the fast-check stop with small files.
     std::int64_t fastCheckLimit = kFastCheckLimit;
 };

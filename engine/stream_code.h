@@ -20,6 +20,9 @@ inline constexpr std::uint8_t kPadding = 0xBE;
 inline constexpr std::uint8_t kPrivateStream2 = 0xBF;
 inline constexpr std::uint8_t kMpegAudioFirst = 0xC0;
 inline constexpr std::uint8_t kMpegAudioLast = 0xCF;
+// ISO/IEC 13818-1 gives MPEG audio the stream ids up to 0xDF; the parser
+// reads only the first sixteen, the rebuild renumbers all of them.
+inline constexpr std::uint8_t kMpegAudioAnyLast = 0xDF;
 inline constexpr std::uint8_t kMpeg2Video0 = 0xE0;
 inline constexpr std::uint8_t kMpeg2Video1 = 0xE1;
 inline constexpr std::uint8_t kH264Video0 = 0xE2;
@@ -38,6 +41,8 @@ inline constexpr std::uint8_t kVc1Video1 = 0x56;
 namespace substream_id {
 inline constexpr std::uint8_t kSubpictureFirst = 0x20;
 inline constexpr std::uint8_t kSubpictureLast = 0x3F;
+// The rebuild renumbers subpictures 0x20-0x2F only.
+inline constexpr std::uint8_t kSubpictureRenumberedLast = 0x2F;
 inline constexpr std::uint8_t kExtSubpictureFirst = 0x60;
 inline constexpr std::uint8_t kExtSubpictureLast = 0x7F;
 inline constexpr std::uint8_t kDolbyDigitalFirst = 0x80;
@@ -50,6 +55,8 @@ inline constexpr std::uint8_t kMlpFirst = 0xB0;
 inline constexpr std::uint8_t kMlpLast = 0xB7;
 inline constexpr std::uint8_t kDolbyDigitalPlusFirst = 0xC0;
 inline constexpr std::uint8_t kDolbyDigitalPlusLast = 0xCF;
+// The rebuild renumbers Dolby Digital Plus 0xC0-0xC8 only.
+inline constexpr std::uint8_t kDolbyDigitalPlusRenumberedLast = 0xC8;
 }  // namespace substream_id
 
 enum class VideoCoding : std::uint8_t { Mpeg2 = 0, H264 = 1, Vc1 = 2 };

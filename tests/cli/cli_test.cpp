@@ -241,6 +241,55 @@ TEST_F(Cli, XplErrorsAndUsage) {
     EXPECT_EQ(usageText("xpl").rfind("usage: tarnwick-cli xpl PLAYLIST", 0), 0u);
 }
 
+std::vector<std::string> filesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(Cli, RebuildKeepsTheChosenStreams) {
+    const fs::path out = dir_->path() / "rebuild";
+    fs::create_directories(out);
+    const CliRun run = runCli({"rebuild", disc_->feature1.string(), "-o", out.string(), "--streams",
+                               "v0,a01,a02,s01", "--no-continue", "--no-details"});
+    EXPECT_EQ(run.status, kExitOk) << run.err;
+    const fs::path rebuilt = out / "FEATURE_1.rebuilt.EVO";
+    EXPECT_EQ(filesIn(out), std::vector<std::string>{"FEATURE_1.rebuilt.EVO"});
+    const std::string tail = "\nOpening file FEATURE_1.EVO\nFile size: 1 Mbytes.\nCreating " +
+                             rebuilt.string() + "\nDone.\n\n";
+    ASSERT_GE(run.out.size(), tail.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail) << "Read EVO, then Rebuild";
+
+    // LPCM and MLP have no new numbers: they stay, unticked or not.
+    const CliRun read = runCli({"read", rebuilt.string(), "--no-details"});
+    EXPECT_EQ(read.status, kExitOk);
+    EXPECT_NE(read.out.find("It contains 1 video stream and 2 audio streams.\n"
+                            "VC-1 video stream 0 found!\n"
+                            "DD+ audio stream 0 found!\n"
+                            "DTS HD audio stream 1 found!\n"
+                            "LPCM audio stream 3 found!\n"
+                            "MLP audio stream 4 found!\n"
+                            "Subpicture stream 0 found!\n"
+                            "Done.\n"),
+              std::string::npos)
+        << read.out;
+}
+
+TEST_F(Cli, RebuildOfEveryStreamCopiesASourceNumberedInOrder) {
+    // The sample numbers its streams 0, 1, 2 in order of appearance and its
+    // system headers count them all.
+    const fs::path out = dir_->path() / "rebuild-all";
+    fs::create_directories(out);
+    const CliRun run = runCli(
+        {"rebuild", disc_->feature1.string(), "-o", out.string(), "--no-continue", "--no-details"});
+    EXPECT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_TRUE(test::readFile((out / "FEATURE_1.rebuilt.EVO").string()) ==
+                test::readFile(disc_->feature1.string()));
+}
+
 TEST_F(Cli, ErrorsGoToStandardErrorWithStatusOne) {
     const CliRun missing = runCli({"read", (dir_->path() / "NONE.EVO").string()});
     EXPECT_EQ(missing.status, kExitError);
@@ -257,6 +306,11 @@ TEST_F(Cli, ErrorsGoToStandardErrorWithStatusOne) {
                                     (dir_->path() / "missing").string(), "--no-details"});
     EXPECT_EQ(noFolder.status, kExitError);
     EXPECT_EQ(noFolder.err.rfind("Cannot create file \"", 0), 0u) << noFolder.err;
+
+    const CliRun noRebuildFolder = runCli({"rebuild", disc_->feature1.string(), "-o",
+                                           (dir_->path() / "missing").string(), "--no-details"});
+    EXPECT_EQ(noRebuildFolder.status, kExitError);
+    EXPECT_EQ(noRebuildFolder.err.rfind("Cannot create file \"", 0), 0u) << noRebuildFolder.err;
 }
 
 TEST_F(Cli, UsageErrors) {
@@ -274,6 +328,9 @@ TEST_F(Cli, UsageErrors) {
         {"demux", "x", "--ext", "mpv,mpa"},
         {"demux", "x", "--ext", "mpv,mpa,toolong"},
         {"demux", "x", "-o"},
+        {"rebuild"},
+        {"rebuild", "x", "--ext", "mpv,mpa,sup"},
+        {"rebuild", "x", "--streams", "s16"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -285,6 +342,12 @@ TEST_F(Cli, UsageErrors) {
     EXPECT_EQ(*parsed.streams, (std::vector<BoxName>{{'v', 1}, {'a', 3}, {'a', 15}, {'s', 0}}));
     EXPECT_TRUE(parsed.full);
     EXPECT_EQ(parsed.outputFolder, "D");
+    const Arguments rebuild =
+        parseArguments({"rebuild", "S.EVO", "-o", "D", "--streams", "v0,a01", "--no-continue"});
+    EXPECT_EQ(rebuild.command, "rebuild");
+    EXPECT_EQ(*rebuild.streams, (std::vector<BoxName>{{'v', 0}, {'a', 1}}));
+    EXPECT_TRUE(rebuild.noContinue);
+    EXPECT_EQ(rebuild.outputFolder, "D");
 }
 
 TEST_F(Cli, InterruptStopsLikeCancelAndExitsWith130) {
@@ -306,6 +369,10 @@ TEST(CliProgram, HelpAndUsageExitStatuses) {
     const auto help = test::runCommand(test::shellQuote(program) + " demux --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.output.rfind("usage: tarnwick-cli demux SOURCE", 0), 0u) << help.output;
+    const auto rebuildHelp = test::runCommand(test::shellQuote(program) + " rebuild --help");
+    EXPECT_EQ(rebuildHelp.status, 0);
+    EXPECT_EQ(rebuildHelp.output.rfind("usage: tarnwick-cli rebuild SOURCE", 0), 0u)
+        << rebuildHelp.output;
     EXPECT_EQ(test::runCommand(test::shellQuote(program) + " 2>/dev/null").status, 2);
     EXPECT_EQ(test::runCommand(test::shellQuote(program) + " read 2>/dev/null").status, 2);
 }

@@ -208,14 +208,32 @@ std::uint64_t EvoMuxer::nextScr() {
     return scr_;
 }
 
-void EvoMuxer::addNavigationPack(int audioBound, int videoBound,
-                                 const std::vector<std::uint8_t>& streamIds) {
+Bytes streamPack(const StreamSpec& stream, const Bytes& data, std::optional<std::uint64_t> pts,
+                 std::uint64_t scr) {
+    Pes pes;
+    pes.streamId = stream.streamId;
+    pes.pts = pts;
+    pes.streamIdExtension = stream.streamIdExtension;
+    if (stream.substreamId) {
+        pes.payload = substreamHeader(*stream.substreamId);
+    }
+    pes.payload += data;
+    return pack({pesPacket(pes)}, scr);
+}
+
+Bytes navigationPack(int audioBound, int videoBound, const std::vector<std::uint8_t>& streamIds,
+                     std::uint64_t scr) {
     Bytes system = systemHeader(audioBound, videoBound, streamIds);
     const std::size_t left = kPackSize - kPackHeaderSize - system.size();
     Bytes navigation = {0x00, 0x00, 0x01, 0xBF};  // private stream 2: navigation data
     put16(navigation, static_cast<std::uint32_t>(left - 6));
     navigation.insert(navigation.end(), left - 6, 0x00);
-    bytes_ += pack({system, navigation}, nextScr());
+    return pack({system, navigation}, scr);
+}
+
+void EvoMuxer::addNavigationPack(int audioBound, int videoBound,
+                                 const std::vector<std::uint8_t>& streamIds) {
+    bytes_ += navigationPack(audioBound, videoBound, streamIds, nextScr());
 }
 
 void EvoMuxer::addUnit(const StreamSpec& stream, const Bytes& data,

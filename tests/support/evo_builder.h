@@ -74,6 +74,15 @@ struct StreamSpec {
     std::optional<std::uint8_t> streamIdExtension;  // stream_id 0xFD (VC-1)
 };
 
+// A pack that holds one packet of the stream, for data that fits one pack.
+Bytes streamPack(const StreamSpec& stream, const Bytes& data,
+                 std::optional<std::uint64_t> pts = std::nullopt, std::uint64_t scr = 0);
+
+// A navigation pack: system header followed by a private stream 2 packet
+// filling the pack, as at the start of each navigation unit.
+Bytes navigationPack(int audioBound, int videoBound,
+                     const std::vector<std::uint8_t>& streamIds = {}, std::uint64_t scr = 0);
+
 // Builds a program stream of 2048-byte packs.
 class EvoMuxer {
   public:

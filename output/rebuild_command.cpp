@@ -1,0 +1,83 @@
+#include "output/rebuild_command.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/continuation.h"
+#include "engine/errors.h"
+#include "engine/file_io.h"
+#include "engine/host.h"
+#include "engine/paths.h"
+#include "engine/program_state.h"
+#include "output/demux_command.h"
+#include "output/rebuild_pass.h"
+
+namespace tarnwick {
+
+namespace {
+
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+// Creating the output empties it, so an output that is (through a link, say)
+// one of the files the command reads would destroy that file before it is
+// read.
+void refuseToReplaceAnInput(const std::string& outputName, const ProgramState& state,
+                            const Continuation& continuation) {
+    auto refuse = [&](const std::string& input) {
+        throw CommandError("Cannot create file \"" + outputName + "\". It is the file \"" + input +
+                           "\" that the rebuild reads.");
+    };
+    if (sameFile(outputName, state.options.eEVOfile)) {
+        refuse(state.options.eEVOfile);
+    }
+    if (continuation.candidate && sameFile(outputName, continuation.secondFile)) {
+        refuse(continuation.secondFile);
+    }
+}
+
+}  // namespace
+
+void rebuildCommand(ProgramState& state, Host& host) {
+    // Unlike "Read EVO" and "Demux", the rebuild marks only its own output
+    // name for a feature in two files, never EVObase.
+    const Continuation continuation = findContinuation(state);
+    std::string prefix = outputPrefix(state);
+    if (hasSecondFile(continuation)) {
+        prefix += "_2";
+    }
+    const std::string outputName = prefix + ".rebuilt.EVO";
+    refuseToReplaceAnInput(outputName, state, continuation);
+
+    state.buttons.bDemux = false;
+    host.showPage(0);
+    host.modelChanged();
+    state.renumbering.reset();
+
+    host.log("Opening file " + state.names.EVOname);
+    host.slog("Opening", kActivityPanel);
+    auto source = std::make_unique<InputFile>(state.options.eEVOfile);
+    host.log("File size: " + std::to_string(source->size() / 1048576) + " Mbytes.");
+    OutputFile output(outputName);
+    host.log("Creating " + outputName);
+
+    host.slog("Rebuilding " + fileNamePart(source->path()), kActivityPanel);
+    Rebuild(state, host, *source, output);
+    if (continueIntoSecondFile(state, continuation)) {
+        source.reset();
+        source = std::make_unique<InputFile>(continuation.secondFile);
+        const std::string name = fileNamePart(continuation.secondFile);
+        host.log("Continue on " + name);
+        host.slog("Rebuilding " + name, kActivityPanel);
+        Rebuild(state, host, *source, output);
+    }
+    source.reset();
+    output.close();
+
+    finishCommand(host);
+}
+
+}  // namespace tarnwick
