@@ -18,7 +18,9 @@ cli="$root/build/cli/tarnwick-cli"
 runs=${BENCH_RUNS:-5}
 
 # The inputs: a sample feature whose first file is over 1 GiB, and an MPEG-2 +
-# AC-3 program stream written by ffmpeg (30 s encoded once, then looped).
+# AC-3 program stream written by ffmpeg (30 s encoded once, then looped). The
+# video is constant-rate: with a mere target the encoder undershoots on the
+# test pattern and the file ends below 1 GiB.
 evo="$data/disc/HVDVD_TS/FEATURE_1.EVO"
 if [ ! -f "$evo" ]; then
     echo "Writing the sample disc..." >&2
@@ -29,7 +31,7 @@ if [ ! -f "$mpg" ]; then
     echo "Encoding the MPEG-2 + AC-3 program stream..." >&2
     ffmpeg -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=30000/1001:duration=30" \
         -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=30" -ac 2 \
-        -c:v mpeg2video -b:v 40M -maxrate 40M -bufsize 9M -g 15 -c:a ac3 -b:a 448k \
+        -c:v mpeg2video -b:v 40M -minrate 40M -maxrate 40M -bufsize 9M -g 15 -c:a ac3 -b:a 448k \
         -f vob "$data/short.mpg"
     ffmpeg -v error -y -stream_loop 9 -i "$data/short.mpg" -c copy -f vob "$mpg"
     rm -f "$data/short.mpg"
