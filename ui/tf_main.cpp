@@ -29,6 +29,7 @@
 #include "engine/read_evo.h"
 #include "engine/source_selection.h"
 #include "output/demux_command.h"
+#include "output/rebuild_command.h"
 #include "playlist/read_xpl.h"
 #include "ui/folder_glyph.h"
 #include "ui/jpeg_image.h"
@@ -565,7 +566,9 @@ void TfMain::showPlaylist() {
     tvXPL->expandAll();
 }
 
-void TfMain::bRebuildClick() {}
+void TfMain::bRebuildClick() {
+    runCommand([this] { rebuildCommand(state_, host_); });
+}
 
 void TfMain::bCancelClick() {
     if (!state_.DemuxRunning || confirmStop()) {

@@ -131,6 +131,26 @@ TEST_F(ClickThrough, ReadXplCaptionsTheBoxesFromThePlaylist) {
               files.end());
 }
 
+TEST_F(ClickThrough, RebuildWritesTheChosenStreamsAndCancelAsks) {
+    chooseSample(20);
+    state->options.cbContinue = false;
+    window->bCheck->click();
+    window->cbAudio[1]->click();
+    window->bRebuild->click();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(filesIn(output), std::vector<std::string>{"FEATURE_1.rebuilt.EVO"});
+    const auto size = fs::file_size(output / "FEATURE_1.rebuilt.EVO");
+    EXPECT_GT(size, 0u);
+    EXPECT_LT(size, fs::file_size(disc.feature1)) << "the packs of audio 1 are left out";
+    EXPECT_TRUE(window->bRebuild->isEnabled());
+
+    stopAnswer = true;
+    whileRunning([&] { window->bCancel->click(); });
+    window->bRebuild->click();
+    EXPECT_EQ(stopQuestions, 1) << "a rebuild writes a file: the stop is confirmed";
+    EXPECT_LT(fs::file_size(output / "FEATURE_1.rebuilt.EVO"), size);
+}
+
 TEST_F(ClickThrough, WhileACommandRunsNothingElseStarts) {
     chooseSample(20);
     bool checked = false;
