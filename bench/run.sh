@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Whole-process benchmarks on files of more than 1 GiB, against the physical
 # limit (cat, cp) and a peer (ffmpeg's stream copy), plus peak memory. The
-# rebuild writes a copy of the EVO, so cp is its yardstick.
+# rebuild writes a copy of the EVO, so cp is its yardstick. cp copies inside
+# the kernel (copy_file_range); dd bs=1M, which reads into memory and writes
+# from it as demux and rebuild must, is shown beside it.
 #   bench/run.sh [DATA_DIR]    (default: bench-data/, about 8 GB of disk)
 # Prints the measured times and the ratios with their targets.
 set -euo pipefail
@@ -9,12 +11,15 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 scripts/install-deps.sh bench
-scripts/build.sh >/dev/null
+# An optimised build of the command-line tool alone.
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF \
+    -DTARNWICK_BUILD_GUI=OFF >/dev/null
+cmake --build build-release >/dev/null
 
 data=${1:-bench-data}
 mkdir -p "$data"
 data=$(cd "$data" && pwd)
-cli="$root/build/cli/tarnwick-cli"
+cli="$root/build-release/cli/tarnwick-cli"
 runs=${BENCH_RUNS:-5}
 
 # The inputs: a sample feature whose first file is over 1 GiB, and an MPEG-2 +
@@ -24,7 +29,7 @@ runs=${BENCH_RUNS:-5}
 evo="$data/disc/HVDVD_TS/FEATURE_1.EVO"
 if [ ! -f "$evo" ]; then
     echo "Writing the sample disc..." >&2
-    "$root/build/tools/tarnwick-sample" "$data/disc" --seconds 2600 >/dev/null
+    "$root/build-release/tools/tarnwick-sample" "$data/disc" --seconds 2600 >/dev/null
 fi
 mpg="$data/mpeg2-ac3.mpg"
 if [ ! -f "$mpg" ]; then
@@ -49,17 +54,20 @@ out="$data/out"
 results="$data/results"
 mkdir -p "$out" "$results"
 
+# Every run starts from an empty output folder with the earlier runs' data
+# on disk, so that no run pays for another's writeback.
 measure() {  # name, then the commands to compare
     local name=$1
     shift
     hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$results/$name.json" \
-        "$@" >&2
+        --prepare "rm -f '$out'/*; sync" "$@" >&2
 }
 
 echo "== EVO $(($(size_of "$evo") / 1048576)) MiB" >&2
 measure evo \
     -n cat "cat '$evo' > /dev/null" \
     -n cp "cp '$evo' '$out/copy.evo'" \
+    -n dd "dd if='$evo' of='$out/copy.evo' bs=1M status=none" \
     -n read-full "'$cli' read '$evo' --full --no-continue > /dev/null" \
     -n demux "'$cli' demux '$evo' --no-continue -o '$out' > /dev/null" \
     -n demux-3 "'$cli' demux '$evo' --no-continue -o '$out' --streams v0,a00,a01 > /dev/null" \
@@ -72,6 +80,7 @@ echo "== MPEG-2 + AC-3 $(($(size_of "$mpg") / 1048576)) MiB" >&2
 measure mpg \
     -n cat "cat '$mpg' > /dev/null" \
     -n cp "cp '$mpg' '$out/copy.mpg'" \
+    -n dd "dd if='$mpg' of='$out/copy.mpg' bs=1M status=none" \
     -n read-full "'$cli' read '$mpg' --full > /dev/null" \
     -n demux "'$cli' demux '$mpg' -o '$out' --streams v0,a00 > /dev/null" \
     -n ffmpeg "ffmpeg -v error -y -i '$mpg' -map 0:v:0 -c copy -f mpeg2video '$out/ff.m2v' \
@@ -100,11 +109,13 @@ for name, title, demux_peer, peer in (("evo", "EVO", "demux-3", "ffmpeg-3"),
     m = means(name)
     print(f"{title}: " + ", ".join(f"{k} {v:.3f} s" for k, v in m.items()))
     line("demux / cp", m["demux"] / m["cp"], "<= 1.25", m["demux"] / m["cp"] <= 1.25)
+    line("demux / dd bs=1M (a copy through user space)", m["demux"] / m["dd"], "-", True)
     line("read --full / cat", m["read-full"] / m["cat"], "<= 1.5", m["read-full"] / m["cat"] <= 1.5)
     speedup = m[peer] / m[demux_peer]
     line(f"ffmpeg stream copy / demux (same streams)", speedup, ">= 3", speedup >= 3)
 m = means("evo")
 line("rebuild / cp, EVO", m["rebuild"] / m["cp"], "<= 1.25", m["rebuild"] / m["cp"] <= 1.25)
+line("rebuild / dd bs=1M, EVO", m["rebuild"] / m["dd"], "-", True)
 for label, kib in (("EVO", evo_peak), ("MPEG-2 + AC-3", mpg_peak)):
     line(f"peak resident memory of demux, {label} (MiB)", kib / 1024, "< 16", kib / 1024 < 16)
 PY

@@ -107,7 +107,7 @@ void OutputFile::write(const std::uint8_t* data, std::size_t count) {
         }
     }
     if (!buffer_) {
-        buffer_ = std::make_unique<std::uint8_t[]>(kBufferSize);
+        buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
     }
     std::memcpy(buffer_.get() + buffered_, data, count);
     buffered_ += count;

@@ -1,5 +1,8 @@
 #include "engine/pack_parser.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/host.h"
 #include "engine/options.h"
 #include "engine/stream_table.h"
@@ -44,13 +47,23 @@ PackParser::PackParser(StreamTable& table, PassMode mode, Host& host, const Opti
 void PackParser::feed(const std::uint8_t* block, std::int32_t count, ChunkHandler& handler) {
     std::int32_t i = 0;
     while (i < count) {
-        const std::uint8_t b = block[i];
-        s_.Window = (s_.Window << 8) | b;
         if (!s_.InPayload) {
-            takeHeaderByte(b);
+            if (passOverQuickly_ &&
+                (s_.SkipLeft > 0 || (betweenPackets_ && (s_.Window & 0xFF) != 0x01))) {
+                const std::int32_t taken = passOver(block, i, count);
+                if (taken > 0) {
+                    i += taken;
+                    continue;
+                }
+            }
+            const std::uint8_t b = block[i];
+            s_.Window = (s_.Window << 8) | b;
+            betweenPackets_ = !takeHeaderByte(b);
             ++i;
             continue;
         }
+        s_.Window = (s_.Window << 8) | block[i];
+        betweenPackets_ = false;
         const std::int32_t available = count - i;
         if (s_.PacketLeft <= 0) {
             // Nothing of the packet is left: a packet without payload, or a
@@ -70,6 +83,46 @@ void PackParser::feed(const std::uint8_t* block, std::int32_t count, ChunkHandle
         if (s_.PacketLeft == 0) {
             s_.InPayload = false;
         }
+    }
+}
+
+// Runs of bytes that the header stages would only count or scan are taken in
+// one step, with the same effect on the registers as taking them one by one:
+// the rest of a skipped packet (padding, navigation data), and bytes between
+// packets up to the next 01 byte, since only a start code can take a byte
+// there and its 01 must come first. Returns the number of bytes taken.
+std::int32_t PackParser::passOver(const std::uint8_t* block, std::int32_t i, std::int32_t count) {
+    if (s_.SkipLeft > 0) {
+        const std::int32_t run = std::min(s_.SkipLeft, count - i);
+        shiftIn(block + i, run);
+        s_.PacketLeft -= run;
+        s_.SkipLeft -= run;
+        return run;
+    }
+    // Between packets (the last byte went to no stage, and no payload has
+    // started since) only a start code takes a byte; after a 01 the next byte
+    // may complete one, so it goes the slow way.
+    if (!betweenPackets_ || (s_.Window & 0xFF) == 0x01) {
+        return 0;
+    }
+    const void* one = std::memchr(block + i, 0x01, static_cast<std::size_t>(count - i));
+    const std::int32_t end =
+        one != nullptr
+            ? static_cast<std::int32_t>(static_cast<const std::uint8_t*>(one) - block) + 1
+            : count;
+    shiftIn(block + i, end - i);
+    return end - i;
+}
+
+void PackParser::shiftIn(const std::uint8_t* bytes, std::int32_t count) {
+    if (count >= 4) {
+        const std::uint8_t* last = bytes + count - 4;
+        s_.Window = (std::uint32_t{last[0]} << 24) | (std::uint32_t{last[1]} << 16) |
+                    (std::uint32_t{last[2]} << 8) | last[3];
+        return;
+    }
+    for (std::int32_t k = 0; k < count; ++k) {
+        s_.Window = (s_.Window << 8) | bytes[k];
     }
 }
 
@@ -96,19 +149,19 @@ void PackParser::deliver(std::int32_t offset, std::int32_t length, ChunkHandler&
 
 // The header stages, in their order: the first whose condition holds takes the
 // byte; when none does, the byte is only scanned.
-void PackParser::takeHeaderByte(std::uint8_t b) {
+bool PackParser::takeHeaderByte(std::uint8_t b) {
     if (s_.SkipLeft > 0) {
         --s_.PacketLeft;
         --s_.SkipLeft;
-        return;
+        return true;
     }
     if (startCodeRecognised()) {
         startPacket(static_cast<std::uint8_t>(s_.Window));
-        return;
+        return true;
     }
     if (s_.LengthBytesLeft == 2) {
         s_.LengthBytesLeft = 1;
-        return;
+        return true;
     }
     if (s_.LengthBytesLeft == 1) {
         s_.LengthBytesLeft = 0;
@@ -118,7 +171,7 @@ void PackParser::takeHeaderByte(std::uint8_t b) {
         } else {
             s_.FixedHeaderLeft = kFixedHeaderBytes;
         }
-        return;
+        return true;
     }
     if (s_.FixedHeaderLeft > 0) {
         --s_.PacketLeft;
@@ -129,7 +182,7 @@ void PackParser::takeHeaderByte(std::uint8_t b) {
             s_.HeaderDataLeft = b;
             afterFixedHeader();
         }
-        return;
+        return true;
     }
     if (s_.PtsBytesLeft > 0) {
         --s_.PacketLeft;
@@ -142,7 +195,7 @@ void PackParser::takeHeaderByte(std::uint8_t b) {
             s_.PacketPts = s_.TimeAccumulator;
             afterTimeStamps();
         }
-        return;
+        return true;
     }
     if (s_.PtsDtsBytesLeft > 0) {
         --s_.PacketLeft;
@@ -158,7 +211,7 @@ void PackParser::takeHeaderByte(std::uint8_t b) {
             s_.VideoDts = s_.TimeAccumulator;
             afterTimeStamps();
         }
-        return;
+        return true;
     }
     if (s_.ExtFlagsLeft > 0) {
         --s_.PacketLeft;
@@ -172,7 +225,7 @@ void PackParser::takeHeaderByte(std::uint8_t b) {
         }
         // Neither flag: the header is not ended here, and the packet's other
         // bytes are scanned like bytes between packets.
-        return;
+        return true;
     }
     if (s_.PstdBytesLeft > 0) {
         --s_.PacketLeft;
@@ -185,7 +238,7 @@ void PackParser::takeHeaderByte(std::uint8_t b) {
                 s_.InPayload = true;
             }
         }
-        return;
+        return true;
     }
     if (s_.Ext2BytesLeft > 0) {
         --s_.PacketLeft;
@@ -194,7 +247,7 @@ void PackParser::takeHeaderByte(std::uint8_t b) {
         if (s_.Ext2BytesLeft == 0) {
             finishStreamIdExtension(b);
         }
-        return;
+        return true;
     }
     if (s_.HeaderDataLeft > 0) {
         --s_.PacketLeft;
@@ -202,7 +255,7 @@ void PackParser::takeHeaderByte(std::uint8_t b) {
         if (s_.HeaderDataLeft == 0) {
             headerEnd();
         }
-        return;
+        return true;
     }
     if (s_.SubstreamHeaderLeft > 0) {
         --s_.PacketLeft;
@@ -212,7 +265,7 @@ void PackParser::takeHeaderByte(std::uint8_t b) {
         } else if (s_.SubstreamHeaderLeft == 0) {
             identifyAudio();
         }
-        return;
+        return true;
     }
     if (s_.LpcmHeaderLeft > 0) {
         --s_.PacketLeft;
@@ -221,7 +274,7 @@ void PackParser::takeHeaderByte(std::uint8_t b) {
             s_.PayloadKind = PayloadKind::Audio;
             s_.InPayload = true;
         }
-        return;
+        return true;
     }
     if (s_.MlpHeaderLeft > 0) {
         --s_.PacketLeft;
@@ -230,7 +283,9 @@ void PackParser::takeHeaderByte(std::uint8_t b) {
             s_.PayloadKind = PayloadKind::Audio;
             s_.InPayload = true;
         }
+        return true;
     }
+    return false;  // only scanned: the byte lies between packets
 }
 
 // Detection lines are logged in check mode only; "Detailed info" is read at the

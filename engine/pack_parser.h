@@ -59,6 +59,8 @@ struct PackParserState {
     bool PacketHasPts = false;
     std::uint32_t PacketPts = 0;
     bool PacketPayloadStarted = false;
+
+    bool operator==(const PackParserState&) const = default;
 };
 
 // Byte-wise program stream parser. It finds packets by their start codes
@@ -78,8 +80,14 @@ class PackParser {
     // A consumer took the PTS in CurrentPts (a written subpicture record header).
     void clearCurrentPts() { s_.CurrentPts = 0; }
 
+    // With false, every byte outside a payload goes through the header stages
+    // one by one; tests compare that walk with the quick one.
+    void setPassOverQuickly(bool quickly) { passOverQuickly_ = quickly; }
+
   private:
-    void takeHeaderByte(std::uint8_t b);
+    std::int32_t passOver(const std::uint8_t* block, std::int32_t i, std::int32_t count);
+    void shiftIn(const std::uint8_t* bytes, std::int32_t count);
+    bool takeHeaderByte(std::uint8_t b);
     bool startCodeRecognised();
     void startPacket(std::uint8_t streamId);
     void afterFixedHeader();
@@ -97,6 +105,8 @@ class PackParser {
     Host& host_;
     const Options& options_;
     PackParserState s_;
+    bool passOverQuickly_ = true;
+    bool betweenPackets_ = false;
 };
 
 }  // namespace tarnwick

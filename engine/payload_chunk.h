@@ -41,6 +41,8 @@ struct PayloadChunk {
     // The first chunk of this packet's payload; a payload cut by the end of a
     // read block continues in a chunk where this is false.
     bool startsPacket = false;
+
+    bool operator==(const PayloadChunk&) const = default;
 };
 
 }  // namespace tarnwick

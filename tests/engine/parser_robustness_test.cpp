@@ -124,6 +124,47 @@ TEST(ParserBlockEdges, ManyRandomCutsOfAPackedFile) {
     expectSameResult(whole, runParser(input, everyByte));
 }
 
+// Runs of padding and of bytes between packets are taken in one step; the
+// result must be that of the byte-by-byte walk, chunk for chunk and register
+// for register, on good, damaged and random input cut anywhere.
+TEST(ParserBlockEdges, TakingRunsAtOnceEqualsTheByteByByteWalk) {
+    std::mt19937 random(4242);
+    std::vector<Bytes> inputs = {denseMix()};
+    test::EvoMuxer muxer;
+    muxer.addNavigationPack(2, 1);
+    muxer.addUnit({0xE0, {}, {}}, test::counting(9000, 1), 1000);
+    muxer.addUnit({0xBD, 0x81, {}}, test::counting(700, 2), 1000);
+    inputs.push_back(muxer.bytes());
+    for (int n = 0; n < 150; ++n) {
+        Bytes input = inputs[static_cast<std::size_t>(n % 2)];
+        for (int flips = n % 7; flips > 0; --flips) {
+            input[random() % input.size()] =
+                static_cast<std::uint8_t>(random() % 3 == 0 ? 1 : random());
+        }
+        inputs.push_back(input);
+        Bytes noise(1 + random() % 3000);
+        for (auto& b : noise) {
+            const unsigned r = random() % 6;
+            b = r < 2 ? 0x00 : r == 2 ? 0x01 : r == 3 ? 0xBD : static_cast<std::uint8_t>(random());
+        }
+        inputs.push_back(noise);
+    }
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        const Bytes& input = inputs[k];
+        std::vector<std::size_t> cuts(random() % 6);
+        for (auto& cut : cuts) {
+            cut = random() % input.size();
+        }
+        std::sort(cuts.begin(), cuts.end());
+        const auto mode = k % 3 == 0 ? PassMode::Demux : PassMode::Check;
+        const auto quick = runParser(input, cuts, mode, {}, true);
+        const auto literal = runParser(input, cuts, mode, {}, false);
+        ASSERT_EQ(quick.chunks, literal.chunks) << "input " << k;
+        ASSERT_EQ(quick.lines, literal.lines) << "input " << k;
+        ASSERT_TRUE(quick.finalState == literal.finalState) << "input " << k;
+    }
+}
+
 TEST(ParserDamage, ATruncatedFileDeliversAPrefixOfEveryPayload) {
     const Bytes input = denseMix();
     const auto whole = runParser(input);

@@ -46,11 +46,12 @@ int slotOf(const PayloadChunk& chunk) {
 }
 
 ParserRun runParser(const Bytes& bytes, const std::vector<std::size_t>& cuts, PassMode mode,
-                    const Options& options) {
+                    const Options& options, bool quickly) {
     ParserRun run;
     RecordingHost host;
     run.table.resetForPass();
     PackParser parser(run.table, mode, host, options);
+    parser.setPassOverQuickly(quickly);
     Collector collector(run);
 
     std::vector<std::size_t> ends = cuts;

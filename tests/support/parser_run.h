@@ -24,9 +24,11 @@ struct ParserRun {
 };
 
 // Runs a fresh parser (after the pass reset of a fresh table) over `bytes`,
-// fed as consecutive blocks that end at the given cut points.
+// fed as consecutive blocks that end at the given cut points; `quickly`
+// false makes it take every byte outside a payload one by one.
 ParserRun runParser(const Bytes& bytes, const std::vector<std::size_t>& cuts = {},
-                    PassMode mode = PassMode::Check, const Options& options = {});
+                    PassMode mode = PassMode::Check, const Options& options = {},
+                    bool quickly = true);
 
 // The slot that a chunk belongs to for its kind.
 int slotOf(const PayloadChunk& chunk);
