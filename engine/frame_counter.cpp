@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarnwick {
 
 namespace {
@@ -19,13 +23,48 @@ std::uint8_t pictureStartCode(VideoCoding coding) {
     return 0x00;
 }
 
+// Start codes whose code byte lies in [from, end); every byte they need lies
+// at index from - 3 or later.
+std::int32_t countWhole(const std::uint8_t* data, std::size_t from, std::size_t end,
+                        std::uint8_t code) {
+    std::int32_t count = 0;
+    std::size_t position = from;
+#if defined(__SSE2__)
+    // Sixteen code positions at a time: 00 00 01 code, each byte compared in
+    // a load of its own offset.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i codes = _mm_set1_epi8(static_cast<char>(code));
+    auto load = [data](std::size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    };
+    for (; position + 16 <= end; position += 16) {
+        const __m128i zeros = _mm_and_si128(_mm_cmpeq_epi8(load(position - 3), zero),
+                                            _mm_cmpeq_epi8(load(position - 2), zero));
+        const __m128i oneAndCode = _mm_and_si128(_mm_cmpeq_epi8(load(position - 1), one),
+                                                 _mm_cmpeq_epi8(load(position), codes));
+        // Start codes are rare: clearing bit by bit beats a popcount call.
+        for (auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(zeros, oneAndCode)));
+             hits != 0; hits &= hits - 1) {
+            ++count;
+        }
+    }
+#endif
+    for (; position < end; ++position) {
+        count += data[position] == code && data[position - 1] == 1 && data[position - 2] == 0 &&
+                 data[position - 3] == 0;
+    }
+    return count;
+}
+
 }  // namespace
 
-// Video payloads are most of a file, so this looks only at the 01 bytes
-// (found with memchr) instead of shifting every byte through a window. It
-// counts what a four-byte window that starts at zero would: bytes before the
-// range count as 00, so a range that begins with 01 00 holds an MPEG-2
-// picture start code.
+// Video payloads are most of a file. Most of their bytes are never 01, so the
+// search jumps from one 01 to the next with memchr; in payloads where 01 is
+// common (low-entropy pictures, stuffing) it compares sixteen bytes at a time
+// instead. Either way it counts what a four-byte window that starts at zero
+// would: bytes before the range count as 00, so a range that begins with
+// 01 00 holds an MPEG-2 picture start code.
 std::int32_t countPictures(std::span<const std::uint8_t> buffer, std::int32_t offset,
                            std::int32_t length, VideoCoding coding) {
     if (offset < 0 || length < 2 || static_cast<std::size_t>(offset) >= buffer.size()) {
@@ -39,8 +78,13 @@ std::int32_t countPictures(std::span<const std::uint8_t> buffer, std::int32_t of
         return position < begin + back || data[position - back] == 0;
     };
     std::int32_t count = 0;
-    std::size_t position = begin;
+    std::size_t position = begin;  // where the search for the next 01 goes on
+    std::size_t searches = 0;
     while (position + 1 < end) {
+        // Many 01 bytes close together: compare the rest wholesale.
+        if (++searches > 8 && position >= begin + 3 && position - begin < searches * 64) {
+            return count + countWhole(data, position + 1, end, code);
+        }
         const void* found = std::memchr(data + position, 0x01, end - 1 - position);
         if (found == nullptr) {
             break;

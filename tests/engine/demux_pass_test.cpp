@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,45 @@ TEST(CountPictures, StartCodesOfEachCoding) {
         Bytes buffer = Bytes{0, 0, 1, 0, 0, 0} + c.bytes + Bytes{0x00, 0x01, 0x0D, 0x09};
         EXPECT_EQ(countPictures(buffer, 6, static_cast<std::int32_t>(c.bytes.size()), c.coding),
                   c.count);
+    }
+}
+
+// The count of a four-byte window that starts at zero, shifted byte by byte:
+// the rule itself, against which the quick search is checked.
+std::int32_t windowCount(const Bytes& bytes, std::size_t begin, std::size_t end,
+                         std::uint8_t code) {
+    std::uint32_t window = 0;
+    std::int32_t count = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        window = (window << 8) | bytes[i];
+        count += window == (0x00000100u | code);
+    }
+    return count;
+}
+
+TEST(CountPictures, AgreesWithTheByteWindowAtAnyDensityOfStartCodes) {
+    std::mt19937 random(99);
+    const std::pair<VideoCoding, std::uint8_t> codings[] = {
+        {VideoCoding::Mpeg2, 0x00}, {VideoCoding::H264, 0x09}, {VideoCoding::Vc1, 0x0D}};
+    for (int round = 0; round < 400; ++round) {
+        // From payloads with hardly a 01 to ones made mostly of 00 and 01.
+        const unsigned density = 1 + round % 8;
+        Bytes bytes(40 + random() % 3000);
+        for (auto& b : bytes) {
+            const unsigned r = random() % 16;
+            b = r < density ? 0x00 : r < 2 * density ? 0x01 : static_cast<std::uint8_t>(random());
+        }
+        for (const auto& [coding, code] : codings) {
+            for (std::size_t k = 0; k < bytes.size(); k += 7 + random() % 40) {
+                bytes[k] = code;
+            }
+            const std::size_t begin = random() % 20;
+            const std::size_t end = begin + random() % (bytes.size() - begin);
+            ASSERT_EQ(countPictures(bytes, static_cast<std::int32_t>(begin),
+                                    static_cast<std::int32_t>(end - begin), coding),
+                      windowCount(bytes, begin, end, code))
+                << "round " << round;
+        }
     }
 }
 
