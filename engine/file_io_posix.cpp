@@ -41,7 +41,12 @@ int openLocked(const std::string& path, int flags, const char* verb) {
         ::close(fd);
         fail(verb, path, error == EWOULDBLOCK ? "The file is in use." : reason(error));
     }
-    if ((flags & O_ACCMODE) != O_RDONLY && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
+    // Only a file that holds something is emptied: the file system takes a
+    // truncation as a sign to write the new contents out at close, which a new
+    // file need not wait for.
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    if (writing && S_ISREG(info.st_mode) && ::fstat(fd, &info) == 0 && info.st_size > 0 &&
+        ::ftruncate(fd, 0) != 0) {
         const int error = errno;
         ::close(fd);
         fail(verb, path, reason(error));
