@@ -241,15 +241,6 @@ TEST_F(Cli, XplErrorsAndUsage) {
     EXPECT_EQ(usageText("xpl").rfind("usage: tarnwick-cli xpl PLAYLIST", 0), 0u);
 }
 
-std::vector<std::string> filesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST_F(Cli, RebuildKeepsTheChosenStreams) {
     const fs::path out = dir_->path() / "rebuild";
     fs::create_directories(out);
@@ -257,7 +248,7 @@ TEST_F(Cli, RebuildKeepsTheChosenStreams) {
                                "v0,a01,a02,s01", "--no-continue", "--no-details"});
     EXPECT_EQ(run.status, kExitOk) << run.err;
     const fs::path rebuilt = out / "FEATURE_1.rebuilt.EVO";
-    EXPECT_EQ(filesIn(out), std::vector<std::string>{"FEATURE_1.rebuilt.EVO"});
+    EXPECT_EQ(tarnwick::test::filesIn(out), std::vector<std::string>{"FEATURE_1.rebuilt.EVO"});
     const std::string tail = "\nOpening file FEATURE_1.EVO\nFile size: 1 Mbytes.\nCreating " +
                              rebuilt.string() + "\nDone.\n\n";
     ASSERT_GE(run.out.size(), tail.size());

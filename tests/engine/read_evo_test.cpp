@@ -166,16 +166,7 @@ TEST_F(ReadEvo, MissingSourceEndsWithTheOpenErrorAndBoxesReset) {
 
 TEST_F(ReadEvo, FrameCountLinesUseTwentyFourThousandOver1001) {
     // 959040 pictures last 39999.96 s at 24000/1001 (but 40000.0 s at 23.976).
-    // Packets of whole start codes, so that none is cut between two packets.
-    test::EvoMuxer muxer;
-    for (int left = 959040; left > 0; left -= 500) {
-        Bytes pictures;
-        for (int n = 0; n < std::min(left, 500); ++n) {
-            pictures.insert(pictures.end(), {0, 0, 1, 0});
-        }
-        muxer.addUnit({0xE0, {}, {}}, pictures, 1000);
-    }
-    choose(writeEvo("LONG.EVO", muxer.bytes()));
+    choose(writeEvo("LONG.EVO", test::mpeg2PictureRun(959040)));
     state.options.cbFastCheck = false;
     readEvo();
     ASSERT_GE(host.lines.size(), 2u);

@@ -208,15 +208,7 @@ TEST_F(Demux, LogOfARunOverBothFilesOfAFeature) {
 TEST_F(Demux, FrameCountLinesUseTwentyThreePointNineSevenSix) {
     // 959040 pictures last 40000.0 s at 23.976 (but 39999.96 s at 24000/1001);
     // no empty line follows.
-    test::EvoMuxer muxer;
-    for (int left = 959040; left > 0; left -= 500) {
-        Bytes pictures;
-        for (int n = 0; n < std::min(left, 500); ++n) {
-            pictures.insert(pictures.end(), {0, 0, 1, 0});
-        }
-        muxer.addUnit({0xE0, {}, {}}, pictures, 1000);
-    }
-    choose(writeEvo("LONG.EVO", muxer.bytes()));
+    choose(writeEvo("LONG.EVO", test::mpeg2PictureRun(959040)));
     readAndDemux();
     ASSERT_FALSE(host.lines.empty());
     EXPECT_EQ(host.lines.back(), "959040 frames (11:06:40 s) count in video stream 0.");

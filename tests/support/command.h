@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tarnwick::test {
 
@@ -18,6 +19,9 @@ bool haveProgram(const std::string& name);
 
 // Quotes a path or argument for the shell.
 std::string shellQuote(const std::string& text);
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> filesIn(const std::filesystem::path& folder);
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempDir {

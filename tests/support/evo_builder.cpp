@@ -1,5 +1,6 @@
 #include "tests/support/evo_builder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -266,6 +267,19 @@ void EvoMuxer::addUnit(const StreamSpec& stream, const Bytes& data,
         done += take;
         first = false;
     } while (done < data.size());
+}
+
+Bytes mpeg2PictureRun(int pictures) {
+    constexpr int kPerPacket = 500;  // 2000 bytes: one packet each
+    EvoMuxer muxer;
+    for (int left = pictures; left > 0; left -= kPerPacket) {
+        Bytes run;
+        for (int n = 0; n < std::min(left, kPerPacket); ++n) {
+            run.insert(run.end(), {0x00, 0x00, 0x01, 0x00});
+        }
+        muxer.addUnit({0xE0, {}, {}}, run, 1000);
+    }
+    return muxer.bytes();
 }
 
 void writeFile(const std::string& path, const Bytes& bytes) {

@@ -113,6 +113,10 @@ class EvoMuxer {
     std::uint64_t scr_ = 0;
 };
 
+// MPEG-2 video (stream 0xE0) holding `pictures` picture start codes and
+// nothing else, packed so that no start code is cut between two packets.
+Bytes mpeg2PictureRun(int pictures);
+
 // Writes bytes to a file; throws std::runtime_error on failure.
 void writeFile(const std::string& path, const Bytes& bytes);
 Bytes readFile(const std::string& path);

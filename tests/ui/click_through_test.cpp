@@ -34,15 +34,6 @@ std::vector<std::string> golden(const std::string& name) {
     return lines;
 }
 
-std::vector<std::string> filesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class ClickThrough : public testing::Test, public WindowFixture {
   protected:
     void SetUp() override {
@@ -85,7 +76,7 @@ TEST_F(ClickThrough, ReadEvoThenDemuxTheTickedStreams) {
     ASSERT_TRUE(window->bDemux->isEnabled());
     window->bDemux->click();
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(filesIn(output),
+    EXPECT_EQ(tarnwick::test::filesIn(output),
               (std::vector<std::string>{
                   "FEATURE_1_2.DD+.stream.00.mpa", "FEATURE_1_2.DTSHD.stream.02.mpa",
                   "FEATURE_1_2.MLP.stream.04.mpa", "FEATURE_1_2.Subpicture.01.sup",
@@ -124,7 +115,7 @@ TEST_F(ClickThrough, ReadXplCaptionsTheBoxesFromThePlaylist) {
     window->cbAudio[1]->click();  // no commentary
     window->bDemux->click();
     EXPECT_TRUE(errors.empty());
-    const auto files = filesIn(output);
+    const auto files = tarnwick::test::filesIn(output);
     EXPECT_NE(std::find(files.begin(), files.end(), "FEATURE_1.DD+.6ch.stream.00.en.mpa"),
               files.end());
     EXPECT_EQ(std::find(files.begin(), files.end(), "FEATURE_1.DD+.6ch.stream.01.Commentary.mpa"),
@@ -138,7 +129,7 @@ TEST_F(ClickThrough, RebuildWritesTheChosenStreamsAndCancelAsks) {
     window->cbAudio[1]->click();
     window->bRebuild->click();
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(filesIn(output), std::vector<std::string>{"FEATURE_1.rebuilt.EVO"});
+    EXPECT_EQ(tarnwick::test::filesIn(output), std::vector<std::string>{"FEATURE_1.rebuilt.EVO"});
     const auto size = fs::file_size(output / "FEATURE_1.rebuilt.EVO");
     EXPECT_GT(size, 0u);
     EXPECT_LT(size, fs::file_size(disc.feature1)) << "the packs of audio 1 are left out";
