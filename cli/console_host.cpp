@@ -41,7 +41,6 @@ void ConsoleHost::slog(std::string_view text, int panel) {
     }
     if (errIsTerminal_) {
         std::fprintf(err_, "\r%.*s\033[K", static_cast<int>(text.size()), text.data());
-        progressShown_ = !text.empty();
     } else if (!text.empty()) {
         std::fprintf(err_, "%.*s\n", static_cast<int>(text.size()), text.data());
     }

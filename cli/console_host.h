@@ -30,7 +30,6 @@ class ConsoleHost : public Host {
     ProgramState& state_;
     std::FILE* out_;
     std::FILE* err_;
-    bool progressShown_ = false;
     bool errIsTerminal_ = false;
 };
 

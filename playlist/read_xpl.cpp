@@ -30,12 +30,7 @@ std::string scanTags(ProgramState& state, Host& host, InputFile& file,
     const auto blockSize = static_cast<std::int64_t>(
         std::clamp<std::size_t>(settings.blockSize, 1, state.ReadBuffer.size()));
     while (file.position() < size) {
-        const std::int64_t got = file.read(state.ReadBuffer.data(), blockSize);
-        if (got <= 0) {
-            // Asking again would never reach the size.
-            throw CommandError("Read error in file \"" + file.path() +
-                               "\". The file ended before its size");
-        }
+        const std::int64_t got = readBlock(file, state.ReadBuffer.data(), blockSize);
         host.slog(std::to_string(file.position()) + "/" + std::to_string(size) + " bytes",
                   kProgressPanel);
         scanner.feed(state.ReadBuffer.data(), static_cast<std::size_t>(got));

@@ -4,20 +4,14 @@ namespace tarnwick::ui {
 
 namespace {
 
-// One axis: returns the new start and length.
+// One axis: returns the new start and length. A widget anchored to the near
+// side only (or to neither) stays where it is.
 std::pair<int, int> stretch(int start, int length, bool nearAnchored, bool farAnchored,
                             int growth) {
-    if (nearAnchored && farAnchored) {
-        return {start, length + growth};
+    if (!farAnchored) {
+        return {start, length};
     }
-    if (farAnchored) {
-        return {start + growth, length};
-    }
-    if (!nearAnchored) {
-        // Anchored to neither side: it keeps its place relative to the middle.
-        return {start + growth / 2, length};
-    }
-    return {start, length};
+    return nearAnchored ? std::pair{start, length + growth} : std::pair{start + growth, length};
 }
 
 }  // namespace

@@ -379,7 +379,7 @@ void TfMain::connectModel() {
             QCheckBox* box = boxes[k];
             StreamBox* model = &models[k];
             connect(box, &QCheckBox::toggled, this,
-                    [this, box, model](bool checked) { streamBoxToggled(box, *model, checked); });
+                    [this, model](bool checked) { streamBoxToggled(*model, checked); });
         }
     };
     bindBoxes(cbVideo, state_.boxes.video);
@@ -411,7 +411,7 @@ void TfMain::connectModel() {
     bindText(eWorkdir, &state_.options.eWorkdir);
 }
 
-void TfMain::streamBoxToggled(QCheckBox*, StreamBox& model, bool checked) {
+void TfMain::streamBoxToggled(StreamBox& model, bool checked) {
     if (syncing_) {
         return;
     }

@@ -94,7 +94,7 @@ class TfMain : public QMainWindow {
     void placeLogo();
     void runCommand(const std::function<void()>& command);
     void showPlaylist();
-    void streamBoxToggled(QCheckBox* box, StreamBox& model, bool checked);
+    void streamBoxToggled(StreamBox& model, bool checked);
 
     ProgramState& state_;
     GuiHost host_;

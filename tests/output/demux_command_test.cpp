@@ -33,7 +33,7 @@ struct Streams {
 
 Streams manyStreams(int units, std::uint32_t seed) {
     struct Kind {
-        test::StreamSpec spec;
+        test::StreamSpec stream;
         const char* caption;
         std::size_t unitSize;
     };
@@ -60,10 +60,10 @@ Streams manyStreams(int units, std::uint32_t seed) {
                 b = static_cast<std::uint8_t>(seed >> 16);
             }
             const auto pts = static_cast<std::uint32_t>(90000 + 3003 * n);
-            muxer.addUnit(kind.spec, unit, pts);
+            muxer.addUnit(kind.stream, unit, pts);
             Bytes& elementary = out.elementary[kind.caption];
-            if (kind.spec.substreamId && ((*kind.spec.substreamId & 0xE0) == 0x20 ||
-                                          (*kind.spec.substreamId & 0xE0) == 0x60)) {
+            if (kind.stream.substreamId && ((*kind.stream.substreamId & 0xE0) == 0x20 ||
+                                            (*kind.stream.substreamId & 0xE0) == 0x60)) {
                 // Subpicture files hold a record header in front of each unit.
                 const Bytes header = {'S',
                                       'P',
