@@ -47,6 +47,14 @@ void ConsoleHost::slog(std::string_view text, int panel) {
     std::fflush(err_);
 }
 
+void ConsoleHost::warn(std::string_view text) {
+    // On a terminal the progress line is cleared first, so the warning
+    // stands on a line of its own.
+    std::fprintf(err_, "%sWarning: %.*s\n", errIsTerminal_ ? "\r\033[K" : "",
+                 static_cast<int>(text.size()), text.data());
+    std::fflush(err_);
+}
+
 // Ctrl-C works like "Cancel" while no question is asked.
 void ConsoleHost::processMessages() {
     if (interruptRequested) {

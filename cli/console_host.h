@@ -24,6 +24,7 @@ class ConsoleHost : public Host {
     void log(std::string_view line) override;
     void slog(std::string_view text, int panel) override;
     void processMessages() override;
+    void warn(std::string_view text) override;
     char decimalSeparator() const override;
 
   private:

@@ -25,6 +25,23 @@ bool validSlot(int slot, int count) {
     return slot >= 0 && slot < count;
 }
 
+std::string notWrittenWarning(const PayloadChunk& chunk) {
+    const std::string id = "0x" + hex2(static_cast<std::uint8_t>(chunk.packetStream));
+    switch (chunk.kind) {
+        case PayloadKind::MpegAudio:
+            return "MPEG audio stream " + id + " is not written: it has no audio slot of its own.";
+        case PayloadKind::Video:
+            return "Video stream " + id + " is not written: video slot " +
+                   std::to_string(chunk.videoSlot) + " holds another stream.";
+        case PayloadKind::Audio:
+            return "Audio stream " + id + " is not written: audio slot " +
+                   std::to_string(chunk.audioSlot) + " holds another stream.";
+        default:
+            return "Subpicture stream " + id + " is not written: subpicture slot " +
+                   std::to_string(chunk.subpictureSlot) + " holds another stream.";
+    }
+}
+
 // Counts, analyses or writes each payload chunk that the parser hands over.
 class PassChunkHandler : public ChunkHandler {
   public:
@@ -46,10 +63,11 @@ class PassChunkHandler : public ChunkHandler {
     std::span<const std::uint8_t> buffer() const { return state_.ReadBuffer; }
 
     // A video payload that no stream id extension named has no slot: it is
-    // not counted, described or written.
+    // not counted, described or written. Nor is one of another stream that
+    // shares the slot, so the count is that of the stream the slot holds.
     void countFrames(const PayloadChunk& chunk) {
         if (!state_.options.cbCountFr || chunk.kind != PayloadKind::Video ||
-            !validSlot(chunk.videoSlot, kVideoSlots)) {
+            !validSlot(chunk.videoSlot, kVideoSlots) || !holdsSlot(chunk, chunk.videoSlot)) {
             return;
         }
         if (mode_ == PassMode::Demux && !state_.boxes.video[chunk.videoSlot].checked) {
@@ -92,22 +110,47 @@ class PassChunkHandler : public ChunkHandler {
         }
     }
 
-    // A slot is written only while its box is ticked and only into a file
-    // that this run's command opened for it.
+    // Whether the chunk belongs to the stream registered in its slot. Two
+    // streams whose ids give the same slot (Dolby Digital 0x81 and DTS-HD
+    // 0x89, MPEG-2 0xE1 and VC-1 0x56) must never mix in one file.
+    bool holdsSlot(const PayloadChunk& chunk, int slot) const {
+        const StreamTable& table = state_.streams;
+        StreamCode code = kNoStream;
+        switch (chunk.kind) {
+            case PayloadKind::Video:
+                code = table.VideoCodes[slot];
+                break;
+            case PayloadKind::Audio:
+                code = table.AudioCodes[slot];
+                break;
+            case PayloadKind::Subpicture:
+                code = table.SubpictureCodes[slot];
+                break;
+            default:
+                return false;
+        }
+        return chunk.packetStream != kNoStream && chunk.packetStream == code;
+    }
+
+    // A slot is written only while its box is ticked, only into a file that
+    // this run's command opened for it, and only with its own stream's
+    // packets. MPEG audio has no slot of its own and is not written.
     void write(PackParser& parser, const PayloadChunk& chunk) {
         const std::uint8_t* data = state_.ReadBuffer.data() + chunk.offset;
         const auto length = static_cast<std::size_t>(chunk.length);
         switch (chunk.kind) {
             case PayloadKind::Video:
-                if (validSlot(chunk.videoSlot, kVideoSlots)) {
+                if (validSlot(chunk.videoSlot, kVideoSlots) && admitted(chunk, chunk.videoSlot)) {
                     writeTo(outputs_->video, state_.boxes.video, chunk.videoSlot, data, length);
                 }
                 break;
             case PayloadKind::Audio:
-            case PayloadKind::MpegAudio:
-                if (validSlot(chunk.audioSlot, kAudioSlots)) {
+                if (validSlot(chunk.audioSlot, kAudioSlots) && admitted(chunk, chunk.audioSlot)) {
                     writeTo(outputs_->audio, state_.boxes.audio, chunk.audioSlot, data, length);
                 }
+                break;
+            case PayloadKind::MpegAudio:
+                warnOnce(chunk);
                 break;
             case PayloadKind::Subpicture:
                 writeSubpicture(parser, chunk, data, length);
@@ -115,6 +158,29 @@ class PassChunkHandler : public ChunkHandler {
             default:
                 break;
         }
+    }
+
+    // Packets kept out of a slot's file are worth a word to the user, once
+    // per stream and pass; the message log stays as it is.
+    bool admitted(const PayloadChunk& chunk, int slot) {
+        if (holdsSlot(chunk, slot)) {
+            return true;
+        }
+        warnOnce(chunk);
+        return false;
+    }
+
+    void warnOnce(const PayloadChunk& chunk) {
+        if (chunk.packetStream == kNoStream) {
+            return;
+        }
+        const auto kind = static_cast<std::size_t>(chunk.kind);
+        const auto id = static_cast<std::size_t>(chunk.packetStream & 0xFF);
+        if (kind >= warned_.size() || warned_[kind][id]) {
+            return;
+        }
+        warned_[kind][id] = true;
+        host_.warn(notWrittenWarning(chunk));
     }
 
     // A subpicture unit may span several packets; only the packet whose own
@@ -125,7 +191,7 @@ class PassChunkHandler : public ChunkHandler {
                          std::size_t length) {
         const int slot = chunk.subpictureSlot;
         if (!validSlot(slot, kSubpictureBoxes) || !state_.boxes.subpicture[slot].checked ||
-            !outputs_->subpicture[slot]) {
+            !outputs_->subpicture[slot] || !admitted(chunk, slot)) {
             return;
         }
         OutputFile& file = *outputs_->subpicture[slot];
@@ -150,6 +216,8 @@ class PassChunkHandler : public ChunkHandler {
     Host& host_;
     PassMode mode_;
     OutputFiles* outputs_;
+    // Per payload kind and stream byte: already warned of in this pass.
+    std::array<std::array<bool, 256>, 8> warned_{};
 };
 
 std::string plural(std::int64_t count, const char* word, const char* many, const char* one) {

@@ -38,6 +38,10 @@ class Host {
     virtual void modelChanged() {}
     // A command shows a page of the window (0 "Status", 4 "XPL").
     virtual void showPage(int /*index*/) {}
+    // Something the user may want to know that is not part of the message
+    // log (the window keeps its log as it is; the command line prints it on
+    // stderr).
+    virtual void warn(std::string_view /*text*/) {}
 };
 
 // Every command ends with these four calls: "Done.", an empty line, "Ready" on

@@ -143,6 +143,9 @@ void PackParser::deliver(std::int32_t offset, std::int32_t length, ChunkHandler&
     chunk.packetHasPts = s_.PacketHasPts;
     chunk.packetPts = s_.PacketPts;
     chunk.startsPacket = !s_.PacketPayloadStarted;
+    chunk.packetStream = s_.PacketStream;
+    chunk.substreamHeader = s_.SubstreamHeader;
+    chunk.substreamHeaderLength = s_.SubstreamHeaderLength;
     s_.PacketPayloadStarted = true;
     handler.onChunk(*this, chunk);
 }
@@ -261,15 +264,21 @@ bool PackParser::takeHeaderByte(std::uint8_t b) {
         --s_.PacketLeft;
         --s_.SubstreamHeaderLeft;
         if (s_.SubstreamHeaderLeft == kSubstreamHeaderBytes - 1) {
+            s_.PacketStream = b;
+            s_.SubstreamHeaderLength = 0;
             subpictureTest(b);
-        } else if (s_.SubstreamHeaderLeft == 0) {
-            identifyAudio();
+        } else {
+            keepSubstreamHeaderByte(b);
+            if (s_.SubstreamHeaderLeft == 0) {
+                identifyAudio();
+            }
         }
         return true;
     }
     if (s_.LpcmHeaderLeft > 0) {
         --s_.PacketLeft;
         --s_.LpcmHeaderLeft;
+        keepSubstreamHeaderByte(b);
         if (s_.LpcmHeaderLeft == 0) {
             s_.PayloadKind = PayloadKind::Audio;
             s_.InPayload = true;
@@ -279,6 +288,7 @@ bool PackParser::takeHeaderByte(std::uint8_t b) {
     if (s_.MlpHeaderLeft > 0) {
         --s_.PacketLeft;
         --s_.MlpHeaderLeft;
+        keepSubstreamHeaderByte(b);
         if (s_.MlpHeaderLeft == 0) {
             s_.PayloadKind = PayloadKind::Audio;
             s_.InPayload = true;
@@ -320,6 +330,8 @@ bool PackParser::startCodeRecognised() {
 void PackParser::startPacket(std::uint8_t streamId) {
     s_.PacketHasPts = false;
     s_.PacketPayloadStarted = false;
+    s_.PacketStream = kNoStream;
+    s_.SubstreamHeaderLength = 0;
     s_.LengthBytesLeft = 2;
     switch (streamId) {
         case stream_id::kMpeg2Video0:
@@ -327,6 +339,7 @@ void PackParser::startPacket(std::uint8_t streamId) {
             s_.PayloadKind = PayloadKind::Video;
             s_.VideoCoding = VideoCoding::Mpeg2;
             s_.VideoSlot = streamId & 1;
+            s_.PacketStream = streamId;
             if (table_.registerMpeg2Video(s_.VideoSlot, streamId, registrationReport())) {
                 s_.VideoPts = s_.CurrentPts;
             }
@@ -336,6 +349,7 @@ void PackParser::startPacket(std::uint8_t streamId) {
             s_.PayloadKind = PayloadKind::Video;
             s_.VideoCoding = VideoCoding::H264;
             s_.VideoSlot = streamId & 1;
+            s_.PacketStream = streamId;
             table_.registerH264Video(s_.VideoSlot, streamId, registrationReport());
             return;
         case stream_id::kExtended:
@@ -353,6 +367,7 @@ void PackParser::startPacket(std::uint8_t streamId) {
             return;
         default:
             s_.PayloadKind = PayloadKind::MpegAudio;
+            s_.PacketStream = streamId;
             return;
     }
 }
@@ -413,6 +428,7 @@ void PackParser::headerEnd() {
 
 void PackParser::finishStreamIdExtension(std::uint8_t b) {
     const std::uint8_t id = b & 0x7F;
+    s_.PacketStream = id;
     if (id == stream_id_extension::kVc1Video0 || id == stream_id_extension::kVc1Video1) {
         s_.VideoSlot = id - stream_id_extension::kVc1Video0;
         if (table_.registerVc1Video(s_.VideoSlot, id, registrationReport())) {
@@ -424,6 +440,14 @@ void PackParser::finishStreamIdExtension(std::uint8_t b) {
     }
     if (s_.HeaderDataLeft == 0) {
         s_.InPayload = true;
+    }
+}
+
+// The header bytes after the substream id, kept for the consumers that need
+// them (the LPCM sample format); a damaged header may bring more than fit.
+void PackParser::keepSubstreamHeaderByte(std::uint8_t b) {
+    if (s_.SubstreamHeaderLength < s_.SubstreamHeader.size()) {
+        s_.SubstreamHeader[s_.SubstreamHeaderLength++] = b;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "engine/payload_chunk.h"
@@ -59,6 +60,11 @@ struct PackParserState {
     bool PacketHasPts = false;
     std::uint32_t PacketPts = 0;
     bool PacketPayloadStarted = false;
+    // The byte that names the current packet's stream (kNoStream: none yet),
+    // and the substream header bytes after the id that were stripped.
+    StreamCode PacketStream = kNoStream;
+    std::array<std::uint8_t, 6> SubstreamHeader{};
+    std::uint8_t SubstreamHeaderLength = 0;
 
     bool operator==(const PackParserState&) const = default;
 };
@@ -97,6 +103,7 @@ class PackParser {
     void finishStreamIdExtension(std::uint8_t b);
     void subpictureTest(std::uint8_t b);
     void identifyAudio();
+    void keepSubstreamHeaderByte(std::uint8_t b);
     RegistrationReport registrationReport() const;
     void deliver(std::int32_t offset, std::int32_t length, ChunkHandler& handler);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "engine/stream_code.h"
@@ -41,6 +42,15 @@ struct PayloadChunk {
     // The first chunk of this packet's payload; a payload cut by the end of a
     // read block continues in a chunk where this is false.
     bool startsPacket = false;
+    // The byte that names this packet's own stream: the stream_id of MPEG
+    // video and audio, the stream_id_extension, or the private stream 1
+    // substream id; kNoStream when the packet names none. A slot shared by
+    // two streams is written only with the packets of the stream it holds.
+    StreamCode packetStream = kNoStream;
+    // The private stream 1 header bytes after the substream id that the
+    // parser strips (LPCM: six, with the sample format; others: three).
+    std::array<std::uint8_t, 6> substreamHeader{};
+    std::uint8_t substreamHeaderLength = 0;
 
     bool operator==(const PayloadChunk&) const = default;
 };

@@ -22,6 +22,10 @@ inline constexpr std::array<std::int32_t, 19> kAudioBitRates = {
     32000,  40000,  48000,  56000,  64000,  80000,  96000,  112000, 128000, 160000,
     192000, 224000, 256000, 320000, 384000, 448000, 512000, 576000, 640000};
 
+// Pictures counted in a video slot. 64 bits: a long feature, or a damaged
+// one full of start codes, must never wrap the count.
+using FrameCount = std::int64_t;
+
 // How a registration reports: in check mode the detection lines go to the
 // log; in demux mode nothing is logged (log == nullptr).
 struct RegistrationReport {
@@ -39,7 +43,7 @@ struct StreamTable {
     std::array<std::int32_t, 4> AudioSampleRates{};
     std::array<std::int32_t, 19> AudioBitRates{};
     // Pictures per video slot; the commands zero them, a pass only adds.
-    std::array<std::int32_t, kVideoSlots> FrameCounts{};
+    std::array<FrameCount, kVideoSlots> FrameCounts{};
 
     // What a pass resets first: codes to -1, first-PTS flags cleared, audio
     // tables written afresh. FrameCounts are left alone.

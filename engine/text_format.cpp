@@ -11,6 +11,12 @@ std::string hex8(std::uint32_t value) {
     return text;
 }
 
+std::string hex2(std::uint8_t value) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
+    return text;
+}
+
 std::string formatLongTime(double days) {
     if (!std::isfinite(days)) {
         days = 0;

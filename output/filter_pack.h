@@ -12,12 +12,12 @@ struct ProgramState;
 inline constexpr std::size_t kPackSize = 2048;
 
 // The per-pack step of the rebuild. `pack` is one 2048-byte block of the
-// source (shorter only at the end of the file); it is changed in place: the
-// streams that stay get their new identifiers and every system header states
-// the ticked video and audio boxes as its bounds. Returns whether the pack is
-// written: a block that does not begin with a pack start code and a pack of an
-// unticked stream are left out. Only fixed positions of the first packet are
-// read, as laid out in an EVO pack.
+// source (shorter only at the end of the file); it is changed in place, packet
+// by packet: the packets of the streams that stay get their new identifiers,
+// those of unticked streams become padding of the same size, and every system
+// header states the ticked video and audio boxes as its bounds. Returns
+// whether the pack is written: a block that does not begin with a pack start
+// code is left out, and so is a pack whose stream packets were all dropped.
 bool FilterPack(ProgramState& state, std::span<std::uint8_t> pack);
 
 // Whether the packs of the stream with this old identifier are left out: only

@@ -254,15 +254,14 @@ TEST_F(Cli, RebuildKeepsTheChosenStreams) {
     ASSERT_GE(run.out.size(), tail.size());
     EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail) << "Read EVO, then Rebuild";
 
-    // LPCM and MLP have no new numbers: they stay, unticked or not.
+    // Exactly the chosen streams, numbered anew; the unticked LPCM and MLP
+    // streams are gone like the others.
     const CliRun read = runCli({"read", rebuilt.string(), "--no-details"});
     EXPECT_EQ(read.status, kExitOk);
     EXPECT_NE(read.out.find("It contains 1 video stream and 2 audio streams.\n"
                             "VC-1 video stream 0 found!\n"
                             "DD+ audio stream 0 found!\n"
                             "DTS HD audio stream 1 found!\n"
-                            "LPCM audio stream 3 found!\n"
-                            "MLP audio stream 4 found!\n"
                             "Subpicture stream 0 found!\n"
                             "Done.\n"),
               std::string::npos)

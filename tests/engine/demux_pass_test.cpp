@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/file_io.h"
+#include "engine/frame_count_report.h"
 #include "engine/frame_counter.h"
 #include "engine/output_files.h"
 #include "engine/program_state.h"
@@ -188,7 +189,7 @@ TEST_F(PassTest, CancelStopsAfterTheBlockOfTheProgressStepAndZeroesFrameCounts) 
     EXPECT_TRUE(state_.CancelRequested);
     EXPECT_FALSE(state_.DemuxRunning) << "set by every pass at its start";
     EXPECT_EQ(host_.messageRounds, 1) << "stopped at the first progress step";
-    EXPECT_EQ(state_.streams.FrameCounts, (std::array<std::int32_t, 2>{0, 0}));
+    EXPECT_EQ(state_.streams.FrameCounts, (std::array<tarnwick::FrameCount, 2>{0, 0}));
     EXPECT_EQ(host_.passesStarted, 1);
     EXPECT_EQ(host_.passesEnded, 1);
     EXPECT_FALSE(state_.buttons.bCancel);
@@ -232,7 +233,7 @@ TEST_F(PassTest, CheckModeLogsFirstTimeStampsOncePerStream) {
     for (std::size_t i = 4; i < host_.lines.size(); ++i) {
         EXPECT_NE(host_.lines[i].rfind("   First PTS", 0), 0u) << host_.lines[i];
     }
-    EXPECT_EQ(state_.streams.FrameCounts, (std::array<std::int32_t, 2>{3, 4}))
+    EXPECT_EQ(state_.streams.FrameCounts, (std::array<tarnwick::FrameCount, 2>{3, 4}))
         << "\"Count frames\" unticked leaves the counts alone";
 }
 
@@ -251,7 +252,23 @@ TEST_F(PassTest, FramesAreCountedPerVideoSlotAndAddUp) {
     state_.options.cbDetails = false;
     state_.streams.FrameCounts = {0, 10};
     runPass(muxer.bytes(), PassMode::Check);
-    EXPECT_EQ(state_.streams.FrameCounts, (std::array<std::int32_t, 2>{0, 15}));
+    EXPECT_EQ(state_.streams.FrameCounts, (std::array<tarnwick::FrameCount, 2>{0, 15}));
+}
+
+// A count past 2^31 pictures (a feature of weeks, or a damaged file dense
+// with start codes) neither wraps nor loses its line.
+TEST_F(PassTest, FrameCountsGoOnPastTwoToThe31) {
+    const Bytes picture = Bytes{0, 0, 1, 0x0D} + test::filled(100, 0x77);
+    test::EvoMuxer muxer;
+    for (int n = 0; n < 5; ++n) {
+        muxer.addUnit({0xFD, {}, 0x55}, picture, 1000 + n);
+    }
+    state_.options.cbDetails = false;
+    state_.streams.FrameCounts = {2147483647, 0};
+    runPass(muxer.bytes(), PassMode::Check);
+    EXPECT_EQ(state_.streams.FrameCounts[0], 2147483652);
+    ASSERT_TRUE(logFrameCounts(host_, state_.streams.FrameCounts, 24000.0 / 1001.0));
+    EXPECT_EQ(host_.lines.back().rfind("2147483652 frames (", 0), 0u) << host_.lines.back();
 }
 
 // A subpicture unit cut over three packets, with a video packet carrying its
@@ -287,7 +304,7 @@ TEST_F(PassTest, DemuxWritesOnlyTickedSlotsWithAFileOfThisRun) {
     muxer.addUnit({0xBD, 0x80, {}}, test::counting(100, 1), 10);
     muxer.addUnit({0xBD, 0x81, {}}, test::counting(100, 2), 10);
     muxer.addUnit({0xE0, {}, {}}, test::counting(100, 3), 10);
-    muxer.addUnit({0xC0, {}, {}}, test::counting(50, 4), 10);  // MPEG audio: last audio slot
+    muxer.addUnit({0xC0, {}, {}}, test::counting(50, 4), 10);  // MPEG audio: no slot of its own
     OutputFiles outputs;
     outputs.audio[0] = std::make_unique<OutputFile>(dir_.file("a0"));
     outputs.audio[1] = std::make_unique<OutputFile>(dir_.file("a1"));
@@ -298,7 +315,144 @@ TEST_F(PassTest, DemuxWritesOnlyTickedSlotsWithAFileOfThisRun) {
     runPass(muxer.bytes(), PassMode::Demux, &outputs);
     outputs.closeAll();
     EXPECT_EQ(test::readFile(dir_.file("a0")), test::counting(100, 1));
-    EXPECT_EQ(test::readFile(dir_.file("a1")), test::counting(100, 2) + test::counting(50, 4));
+    EXPECT_EQ(test::readFile(dir_.file("a1")), test::counting(100, 2));
+    EXPECT_EQ(host_.warnings,
+              Lines{"MPEG audio stream 0xC0 is not written: it has no audio slot of its own."});
+}
+
+// Streams whose ids give the same slot: the slot's file and frame count hold
+// the stream registered first, and nothing of the other.
+TEST_F(PassTest, ASharedSlotHoldsOnlyItsRegisteredStream) {
+    struct Unit {
+        test::StreamSpec stream;
+        Bytes data;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Unit> units;
+        char kind;  // 'v', 'a' or 's'
+        int slot;
+        Bytes expected;
+    };
+    const Bytes dd = test::counting(300, 1);
+    const Bytes dts = test::counting(200, 2);
+    const Bytes ddPlus = test::counting(250, 3);
+    const Bytes mlp = test::counting(150, 4);
+    const Bytes mpegAudio = test::counting(120, 5);
+    const Bytes mpeg2 = Bytes{0, 0, 1, 0} + test::filled(500, 0x11);
+    const Bytes vc1 = Bytes{0, 0, 1, 0x0D} + test::filled(400, 0x22);
+    const Bytes sub = test::counting(90, 6);
+    const Bytes extSub = test::counting(80, 7);
+    const Case cases[] = {
+        {"Dolby Digital 0x81, then DTS-HD 0x89",
+         {{{0xBD, 0x81, {}}, dd}, {{0xBD, 0x89, {}}, dts}, {{0xBD, 0x81, {}}, dd}},
+         'a',
+         1,
+         dd + dd},
+        {"DTS-HD 0x89 first keeps the slot",
+         {{{0xBD, 0x89, {}}, dts}, {{0xBD, 0x81, {}}, dd}},
+         'a',
+         1,
+         dts},
+        {"Dolby Digital Plus 0xC0 and MPEG audio on stream id 0xC0",
+         {{{0xBD, 0xC0, {}}, ddPlus}, {{0xC0, {}, {}}, mpegAudio}, {{0xBD, 0xC0, {}}, ddPlus}},
+         'a',
+         0,
+         ddPlus + ddPlus},
+        {"MLP id 0xB9 passes as MLP of slot 9, which holds DD+ 0xC9",
+         {{{0xBD, 0xC9, {}}, ddPlus}, {{0xBD, 0xB1, {}}, mlp}, {{0xBD, 0xB9, {}}, mlp}},
+         'a',
+         9,
+         ddPlus},
+        {"MPEG-2 0xE1, then VC-1 0x56",
+         {{{0xE1, {}, {}}, mpeg2}, {{0xFD, {}, 0x56}, vc1}, {{0xE1, {}, {}}, mpeg2}},
+         'v',
+         1,
+         mpeg2 + mpeg2},
+        {"VC-1 0x56 first keeps the slot",
+         {{{0xFD, {}, 0x56}, vc1}, {{0xE1, {}, {}}, mpeg2}},
+         'v',
+         1,
+         vc1},
+        {"subpicture 0x21 and extended subpicture 0x61",
+         {{{0xBD, 0x21, {}}, sub}, {{0xBD, 0x61, {}}, extSub}},
+         's',
+         1,
+         Bytes{'S', 'P', 1, 0, 0, 0, 0, 0, 0, 0} + sub},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::EvoMuxer muxer;
+        for (const Unit& unit : c.units) {
+            muxer.addUnit(unit.stream, unit.data, 1);
+        }
+        ProgramState state;
+        RecordingHost host;
+        OutputFiles outputs;
+        std::unique_ptr<OutputFile>* file = nullptr;
+        if (c.kind == 'v') {
+            file = &outputs.video[c.slot];
+            state.boxes.video[c.slot].checked = true;
+        } else if (c.kind == 'a') {
+            file = &outputs.audio[c.slot];
+            state.boxes.audio[c.slot].checked = true;
+        } else {
+            file = &outputs.subpicture[c.slot];
+            state.boxes.subpicture[c.slot].checked = true;
+        }
+        const std::string name = dir_.file("slot.out");
+        *file = std::make_unique<OutputFile>(name);
+        test::writeFile(dir_.file("source.evo"), muxer.bytes());
+        {
+            InputFile source(dir_.file("source.evo"));
+            demux(state, host, PassMode::Demux, source, &outputs);
+        }
+        outputs.closeAll();
+        EXPECT_EQ(test::readFile(name), c.expected);
+        EXPECT_EQ(host.warnings.size(), 1u) << "one warning for the stream left out";
+    }
+}
+
+// Both modes count the pictures of the stream that holds the slot only.
+TEST_F(PassTest, ASharedVideoSlotCountsOnlyItsRegisteredStream) {
+    const Bytes mpeg2 = Bytes{0, 0, 1, 0} + Bytes{0, 0, 1, 0} + test::filled(500, 0x11);
+    const Bytes vc1 = Bytes{0, 0, 1, 0x0D} + test::filled(400, 0x22);
+    test::EvoMuxer muxer;
+    muxer.addUnit({0xE1, {}, {}}, mpeg2, 1);
+    for (int n = 0; n < 3; ++n) {
+        muxer.addUnit({0xFD, {}, 0x56}, vc1, 2);
+    }
+    state_.options.cbDetails = false;
+    runPass(muxer.bytes(), PassMode::Check);
+    EXPECT_EQ(state_.streams.FrameCounts, (std::array<FrameCount, 2>{0, 2}));
+
+    OutputFiles outputs;
+    outputs.video[1] = std::make_unique<OutputFile>(dir_.file("v1"));
+    state_.boxes.video[1].checked = true;
+    state_.streams.FrameCounts = {0, 0};
+    runPass(muxer.bytes(), PassMode::Demux, &outputs);
+    outputs.closeAll();
+    EXPECT_EQ(state_.streams.FrameCounts, (std::array<FrameCount, 2>{0, 2}));
+    EXPECT_EQ(test::readFile(dir_.file("v1")), mpeg2);
+}
+
+// A 0xFD packet without a stream id extension names no stream: it is not
+// written into the slot of the video packet before it.
+TEST_F(PassTest, AVideoPacketThatNamesNoStreamIsNotWritten) {
+    const Bytes vc1 = Bytes{0, 0, 1, 0x0D} + test::filled(400, 0x22);
+    test::EvoMuxer muxer;
+    muxer.addUnit({0xFD, {}, 0x55}, vc1, 1);
+    test::Pes unnamed;
+    unnamed.streamId = 0xFD;
+    unnamed.payload = test::filled(300, 0x99);
+    muxer.addRaw(test::pack({pesPacket(unnamed)}));
+    muxer.addUnit({0xFD, {}, 0x55}, vc1, 2);
+    OutputFiles outputs;
+    outputs.video[0] = std::make_unique<OutputFile>(dir_.file("v0"));
+    state_.boxes.video[0].checked = true;
+    runPass(muxer.bytes(), PassMode::Demux, &outputs);
+    outputs.closeAll();
+    EXPECT_EQ(test::readFile(dir_.file("v0")), vc1 + vc1);
 }
 
 }  // namespace

@@ -334,6 +334,30 @@ TEST(PackParser, MpegAudioGoesToTheLastPrivateStream1AudioSlot) {
     EXPECT_EQ(run.chunks[2].audioSlot, 3);
 }
 
+// Each chunk names its own packet's stream, or none; with private stream 1
+// it also carries the stripped header bytes after the substream id.
+TEST(PackParser, ChunksNameTheirPacketsStreamAndKeepTheSubstreamHeader) {
+    test::Pes unnamedVc1;  // 0xFD without a stream id extension
+    unnamedVc1.streamId = 0xFD;
+    unnamedVc1.payload = {7, 7};
+    const Bytes input = videoPacket(0xE1, {1}) + test::pesPacket(unnamedVc1) +
+                        test::privateStream1(0xA2, {2}) + test::privateStream1(0xB1, {3}) +
+                        test::privateStream1(0xB9, {4}) + test::privateStream1(0x85, {5}) +
+                        videoPacket(0xC4, {6}) + test::privateStream1(0x63, {8});
+    const auto run = runParser(input);
+    ASSERT_EQ(run.chunks.size(), 8u);
+    const StreamCode expected[] = {0xE1, kNoStream, 0xA2, 0xB1, 0xB9, 0x85, 0xC4, 0x63};
+    for (std::size_t i = 0; i < run.chunks.size(); ++i) {
+        EXPECT_EQ(run.chunks[i].packetStream, expected[i]) << "chunk " << i;
+    }
+    // The builder's LPCM header after the id: 01 00 04 00 00 80.
+    EXPECT_EQ(run.chunks[2].substreamHeaderLength, 6);
+    EXPECT_EQ(run.chunks[2].substreamHeader, (std::array<std::uint8_t, 6>{1, 0, 4, 0, 0, 0x80}));
+    EXPECT_EQ(run.chunks[3].substreamHeaderLength, 4) << "MLP: three bytes and one more";
+    EXPECT_EQ(run.chunks[5].substreamHeaderLength, 3);
+    EXPECT_EQ(run.chunks[7].substreamHeaderLength, 0) << "a subpicture has only its id";
+}
+
 TEST(PackParser, SubpictureTimeStampIsConsumedInCheckModeOnly) {
     const Bytes input = test::privateStream1(0x22, test::counting(10), 0x123);
     const auto check = runParser(input, {}, PassMode::Check);

@@ -43,7 +43,7 @@ TEST_F(ReadEvo, ContinuesIntoTheSecondFileOfAFeature) {
                                  "DD audio stream 1 found!", "Done.", "",
                                  "7 frames (0:00:00 s) count in video stream 0.", ""}));
     EXPECT_EQ(state.names.EVObase, "FEATURE_1_2");
-    EXPECT_EQ(state.streams.FrameCounts, (std::array<std::int32_t, 2>{7, 0}));
+    EXPECT_EQ(state.streams.FrameCounts, (std::array<tarnwick::FrameCount, 2>{7, 0}));
     // The boxes show the second file's streams: audio 0 was only in the first.
     EXPECT_FALSE(state.boxes.audio[0].enabled);
     EXPECT_TRUE(state.boxes.audio[1].enabled && state.boxes.audio[1].checked);

@@ -32,7 +32,7 @@ TEST(StreamTable, PassResetSetsCodesFlagsAndAudioTablesButNotFrameCounts) {
     EXPECT_EQ(table.AudioBitRates[0], 32000);
     EXPECT_EQ(table.AudioBitRates[14], 384000);
     EXPECT_EQ(table.AudioBitRates[18], 640000);
-    EXPECT_EQ(table.FrameCounts, (std::array<std::int32_t, 2>{7, 9}));
+    EXPECT_EQ(table.FrameCounts, (std::array<tarnwick::FrameCount, 2>{7, 9}));
 }
 
 TEST(StreamTable, StartsAllZeroBeforeTheFirstPass) {

@@ -154,11 +154,11 @@ TEST_F(Rebuild, WithEveryFoundStreamTickedOnlyIdentifiersAndBoundsChange) {
         {"numbered 0, 1, 2 by first appearance already",
          {{vc1(0x55), vc1(0x55)},
           {video(0xE3), video(0xE3)},
-          {substream(0xC0), substream(0xC0)},
-          {substream(0x83), substream(0x83)},  // Dolby Digital: not renumbered
-          {substream(0x89), substream(0x89)},
-          {substream(0xC2), substream(0xC2)},
-          {substream(0xA4), substream(0xA4)},  // LPCM: not renumbered
+          {substream(0xC0), substream(0xC0)},  // audio 0, 1, 2, 3 and 4, each
+          {substream(0x81), substream(0x81)},  // within its coding's range
+          {substream(0x8A), substream(0x8A)},
+          {substream(0xC3), substream(0xC3)},
+          {substream(0xA4), substream(0xA4)},
           {substream(0x20), substream(0x20)},
           {substream(0x21), substream(0x21)},
           {substream(0x22), substream(0x22)}},

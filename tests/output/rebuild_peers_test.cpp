@@ -3,6 +3,7 @@
 // none of the streams left out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "engine/source_selection.h"
 #include "output/rebuild_command.h"
 #include "tests/support/command.h"
+#include "tests/support/evo_builder.h"
 #include "tests/support/recording_host.h"
 #include "tools/sample_disc.h"
 
@@ -26,10 +28,13 @@ using Streams = std::multiset<std::string>;
 
 // The sample feature holds VC-1 0x55, Dolby Digital Plus 0xC0 and 0xC1,
 // DTS-HD 0x8A, LPCM 0xA3, MLP 0xB4 and subpictures 0x20-0x22. The rebuild
-// leaves out DD+ 0xC0 and subpicture 0x20: 0xC1 becomes 0xC0, 0x8A 0x89,
-// 0x21 0x20 and 0x22 0x21; LPCM and MLP keep theirs.
+// leaves out DD+ 0xC0 and subpicture 0x20; the audio streams kept are
+// numbered 0 to 3 by first appearance, each within its coding's range: 0xC1
+// becomes 0xC0, 0x8A 0x89, 0xA3 0xA2 and 0xB4 0xB3; 0x21 becomes 0x20 and
+// 0x22 0x21.
 const std::set<int> kLeftOut = {0xC0, 0x20};
-const std::map<int, int> kRenumbered = {{0xC1, 0xC0}, {0x8A, 0x89}, {0x21, 0x20}, {0x22, 0x21}};
+const std::map<int, int> kRenumbered = {{0xC1, 0xC0}, {0x8A, 0x89}, {0xA3, 0xA2},
+                                        {0xB4, 0xB3}, {0x21, 0x20}, {0x22, 0x21}};
 
 class RebuiltSample : public testing::Test {
   protected:
@@ -176,8 +181,70 @@ TEST_F(RebuiltSample, ReadEvoFindsExactlyTheKeptStreams) {
               (std::vector<std::string>{
                   "It contains 1 video stream and 4 audio streams.", "VC-1 video stream 0 found!",
                   "DD+ audio stream 0 found!", "DTS HD audio stream 1 found!",
-                  "LPCM audio stream 3 found!", "MLP audio stream 4 found!",
+                  "LPCM audio stream 2 found!", "MLP audio stream 3 found!",
                   "Subpicture stream 0 found!", "Subpicture stream 1 found!"}));
+}
+
+// Packs that carry several packets of several streams, as muxers write them:
+// three AC-3 streams share every pack. With the second one unticked, the
+// rebuilt file is a clean program stream holding exactly the other two.
+TEST(RebuiltMultiPacketPacks, PeersReadExactlyTheKeptStreams) {
+    if (!test::haveProgram("ffmpeg") || !test::haveProgram("mkvmerge")) {
+        GTEST_SKIP() << "ffmpeg and mkvmerge are needed (scripts/install-deps.sh test)";
+    }
+    test::TempDir dir("tarnwick_multipacket");
+    std::vector<test::Bytes> ac3;
+    for (int tone : {440, 550, 660}) {
+        const std::string file = dir.file("tone" + std::to_string(tone) + ".ac3");
+        const auto made = test::runCommand(
+            "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=" + std::to_string(tone) +
+            ":duration=2 -ac 2 -c:a ac3 -b:a 192k -f ac3 " + test::shellQuote(file) + " 2>&1");
+        ASSERT_EQ(made.status, 0) << made.output;
+        ac3.push_back(test::readFile(file));
+    }
+    // 192 kbit/s is 24000 bytes a second: a packet's PTS follows from where
+    // its data starts.
+    constexpr std::size_t kChunk = 600;
+    test::Bytes source;
+    std::uint64_t scr = 0;
+    for (std::size_t at = 0; at < ac3[0].size(); at += kChunk) {
+        std::vector<test::Bytes> packets;
+        for (std::size_t s = 0; s < ac3.size(); ++s) {
+            const std::size_t end = std::min(at + kChunk, ac3[s].size());
+            if (at < end) {
+                packets.push_back(test::privateStream1(
+                    static_cast<std::uint8_t>(0x80 + s),
+                    test::Bytes(ac3[s].begin() + static_cast<std::ptrdiff_t>(at),
+                                ac3[s].begin() + static_cast<std::ptrdiff_t>(end)),
+                    9000 + at * 90000 / 24000));
+            }
+        }
+        using test::operator+=;
+        source += test::pack(packets, scr);
+        scr += 2000;
+    }
+    const std::string input = dir.file("MULTI.EVO");
+    test::writeFile(input, source);
+
+    ProgramState state;
+    test::RecordingHost host;
+    state.options.cbDetails = false;
+    state.options.eWorkdir = dir.path().string();
+    state.options.eEVOfile = input;
+    EVOadj(state);
+    readEvoCommand(state, host);
+    state.boxes.audio[1].checked = false;  // AC-3 0x81
+    rebuildCommand(state, host);
+    const std::string rebuilt = dir.file("MULTI.rebuilt.EVO");
+    EXPECT_EQ(test::readFile(rebuilt).size(), source.size()) << "every pack keeps its size";
+
+    const auto copied =
+        test::runCommand("ffmpeg -nostdin -v error -i " + test::shellQuote(rebuilt) +
+                         " -map 0 -c copy -f null - 2>&1");
+    EXPECT_EQ(copied.status, 0);
+    EXPECT_EQ(copied.output, "") << "ffmpeg reads the rebuilt file without a complaint";
+    // 0x80 keeps its identifier, 0x82 becomes 0x81; 0x81 is gone.
+    EXPECT_EQ(mkvmergeTracks(rebuilt), (Streams{"AC-3 128", "AC-3 129"}));
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ class RecordingHost : public Host {
     void passEnded() override { ++passesEnded; }
     void modelChanged() override { ++modelChanges; }
     void showPage(int index) override { pages.push_back(index); }
+    void warn(std::string_view text) override { warnings.emplace_back(text); }
 
     std::vector<std::string> lines;
     std::vector<StatusText> status;
@@ -43,6 +44,7 @@ class RecordingHost : public Host {
     int passesEnded = 0;
     int modelChanges = 0;
     std::vector<int> pages;
+    std::vector<std::string> warnings;
     double clockDays = 0;
     // Runs inside processMessages, where a face would handle a click.
     std::function<void()> onProcessMessages;
