@@ -106,7 +106,7 @@ void report(const FrameHeader& header, std::int32_t slot, Host& host) {
 }  // namespace
 
 void DDinfo(std::span<const std::uint8_t> buffer, std::int32_t offset, std::int32_t length,
-            std::int32_t slot, const StreamTable& table, Host& host) {
+            std::int32_t slot, const StreamTable& table, Host& host, StreamFindings* findings) {
     std::uint16_t window = 0;
     bool syncFound = false;
     int headerBytesLeft = 0;
@@ -132,6 +132,14 @@ void DDinfo(std::span<const std::uint8_t> buffer, std::int32_t offset, std::int3
             // search went on.
             report(header, slot, host);
             if (accepted) {
+                if (findings != nullptr) {
+                    findings->samplingRate = header.sampleRate;
+                    findings->bitRate = header.bitRate;
+                    findings->channelMode = std::string(kCodingModes[header.acmod]);
+                    if (header.isDolbyDigitalPlus()) {
+                        findings->lfe = header.lfeon == 1;
+                    }
+                }
                 return;  // later sync words are ignored
             }
             syncFound = false;

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "engine/host.h"
+#include "engine/stream_findings.h"
 #include "engine/stream_table.h"
 
 namespace tarnwick {
@@ -13,8 +14,10 @@ namespace tarnwick {
 // bsid), bit rate, sampling rate, coding mode and bsid, up to and including
 // the first frame whose header is accepted. Scans
 // buffer[offset .. offset + length - 1], clamped to the buffer; the sampling
-// and bit rate tables come from `table`. Keeps no state between calls.
+// and bit rate tables come from `table`. Keeps no state between calls. The
+// accepted header's rates and channels also go into `findings`, if given.
 void DDinfo(std::span<const std::uint8_t> buffer, std::int32_t offset, std::int32_t length,
-            std::int32_t slot, const StreamTable& table, Host& host);
+            std::int32_t slot, const StreamTable& table, Host& host,
+            StreamFindings* findings = nullptr);
 
 }  // namespace tarnwick

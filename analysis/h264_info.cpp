@@ -58,7 +58,8 @@ std::string levelText(std::uint8_t levelIdc, bool constraintSet3) {
 
 class AccessUnitScan {
   public:
-    AccessUnitScan(std::uint32_t pts, Host& host) : pts_(pts), host_(host) {}
+    AccessUnitScan(std::uint32_t pts, Host& host, StreamFindings* findings)
+        : pts_(pts), host_(host), findings_(findings) {}
 
     void scan(std::uint8_t byte) {
         window_ = (window_ << 8) | byte;
@@ -98,6 +99,7 @@ class AccessUnitScan {
         switch (parameterBytes_) {
             case 2:
                 log(profileText(byte));
+                profileIdc_ = byte;
                 break;
             case 1:
                 constraintSet3_ = (byte & 0x10) != 0;
@@ -105,6 +107,14 @@ class AccessUnitScan {
             case 0:
                 log("Level = " + levelText(byte, constraintSet3_));
                 levelPrinted_ = true;
+                if (findings_ != nullptr) {
+                    const std::string profile = profileText(profileIdc_);
+                    findings_->profile = profile.substr(0, profile.rfind(" Profile"));
+                    findings_->level =
+                        byte == kLevelIdc1b && constraintSet3_
+                            ? std::string("1b")
+                            : std::to_string(byte / 10) + "." + std::to_string(byte % 10);
+                }
                 break;
             default:
                 break;
@@ -113,6 +123,8 @@ class AccessUnitScan {
 
     const std::uint32_t pts_;
     Host& host_;
+    StreamFindings* findings_;
+    std::uint8_t profileIdc_ = 0;
     std::uint32_t window_ = 0;
     int delimiterByte_ = 0;
     int accessUnits_ = 0;
@@ -126,8 +138,8 @@ class AccessUnitScan {
 }  // namespace
 
 void H264info(std::span<const std::uint8_t> buffer, std::int32_t offset, std::int32_t length,
-              std::uint32_t pts, std::uint32_t /*dts*/, Host& host) {
-    AccessUnitScan scan(pts, host);
+              std::uint32_t pts, std::uint32_t /*dts*/, Host& host, StreamFindings* findings) {
+    AccessUnitScan scan(pts, host, findings);
     for (const std::uint8_t byte : payloadRange(buffer, offset, length)) {
         scan.scan(byte);
     }

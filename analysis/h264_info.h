@@ -4,6 +4,7 @@
 #include <span>
 
 #include "engine/host.h"
+#include "engine/stream_findings.h"
 
 namespace tarnwick {
 
@@ -11,8 +12,9 @@ namespace tarnwick {
 // the message log: access units before the first I picture's delimiter, the
 // first video PTS, and the profile and level of the first sequence parameter
 // set. Scans buffer[offset .. offset + length - 1], clamped to the buffer;
-// keeps no state between calls. The DTS is not read.
+// keeps no state between calls. The DTS is not read. The profile and level
+// also go into `findings`, if given.
 void H264info(std::span<const std::uint8_t> buffer, std::int32_t offset, std::int32_t length,
-              std::uint32_t pts, std::uint32_t dts, Host& host);
+              std::uint32_t pts, std::uint32_t dts, Host& host, StreamFindings* findings = nullptr);
 
 }  // namespace tarnwick

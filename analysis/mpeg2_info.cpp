@@ -34,6 +34,20 @@ constexpr std::array<std::string_view, 16> kFrameRates = {
     "forbidden", "23.976",   "24",       "25",       "29.97",    "30",
     "50",        "59.94",    "60",       "reserved", "reserved", "reserved",
     "reserved",  "reserved", "reserved", "reserved"};
+// The same rates as fractions; 0/0 where the code names none.
+struct Fraction {
+    std::uint32_t numerator;
+    std::uint32_t denominator;
+};
+constexpr std::array<Fraction, 16> kFrameRateFractions = {{{0, 0},
+                                                           {24000, 1001},
+                                                           {24, 1},
+                                                           {25, 1},
+                                                           {30000, 1001},
+                                                           {30, 1},
+                                                           {50, 1},
+                                                           {60000, 1001},
+                                                           {60, 1}}};
 
 // Fractional numbers are shown with the user's decimal separator.
 std::string localized(std::string_view text, char decimalSeparator) {
@@ -48,7 +62,8 @@ std::string localized(std::string_view text, char decimalSeparator) {
 
 class Mpeg2Scan {
   public:
-    Mpeg2Scan(std::uint32_t pts, Host& host) : pts_(pts), host_(host) {}
+    Mpeg2Scan(std::uint32_t pts, Host& host, StreamFindings* findings)
+        : pts_(pts), host_(host), findings_(findings) {}
 
     // Shifts one byte in and takes the first step that applies to it.
     void take(std::uint8_t byte) {
@@ -102,6 +117,10 @@ class Mpeg2Scan {
                 const std::uint32_t width = (window_ >> 12) & 0xFFF;
                 const std::uint32_t height = window_ & 0xFFF;
                 host_.log("   size = " + std::to_string(width) + "x" + std::to_string(height));
+                if (findings_ != nullptr) {
+                    findings_->width = static_cast<std::int32_t>(width);
+                    findings_->height = static_cast<std::int32_t>(height);
+                }
                 break;
             }
             case 3: {  // fourth byte: aspect_ratio_information, frame_rate_code
@@ -109,12 +128,23 @@ class Mpeg2Scan {
                 host_.log("   Aspect ratio = " +
                           localized(kAspectRatios[(window_ >> 4) & 0x0F], separator));
                 host_.log("   Frame rate = " + localized(kFrameRates[window_ & 0x0F], separator));
+                if (findings_ != nullptr) {
+                    findings_->aspectRatio = std::string(kAspectRatios[(window_ >> 4) & 0x0F]);
+                    const Fraction rate = kFrameRateFractions[window_ & 0x0F];
+                    if (rate.denominator != 0) {
+                        findings_->frameRateNumerator = rate.numerator;
+                        findings_->frameRateDenominator = rate.denominator;
+                    }
+                }
                 break;
             }
             case 0: {  // seventh byte: the window ends with the 18-bit bit_rate_value
                 const std::uint32_t bitRateValue = (window_ >> 6) & 0x3FFFF;
                 host_.log("  Sequence header bitrate = " + std::to_string(bitRateValue * 400) +
                           " bps");
+                if (findings_ != nullptr) {
+                    findings_->bitRate = std::int64_t{bitRateValue} * 400;
+                }
                 break;
             }
             default:
@@ -151,11 +181,15 @@ class Mpeg2Scan {
             return;
         }
         host_.log("   Progressive Sequence = " + std::to_string((byte >> 3) & 0x01));
+        if (findings_ != nullptr) {
+            findings_->progressive = ((byte >> 3) & 0x01) == 1;
+        }
         extensionPrinted_ = true;
     }
 
     const std::uint32_t pts_;
     Host& host_;
+    StreamFindings* findings_;
 
     std::uint32_t window_ = 0;
     bool sequenceSeen_ = false;
@@ -172,8 +206,8 @@ class Mpeg2Scan {
 }  // namespace
 
 void MPEG2info(std::span<const std::uint8_t> buffer, std::int32_t offset, std::int32_t length,
-               std::uint32_t pts, std::uint32_t /*dts*/, Host& host) {
-    Mpeg2Scan scan(pts, host);
+               std::uint32_t pts, std::uint32_t /*dts*/, Host& host, StreamFindings* findings) {
+    Mpeg2Scan scan(pts, host, findings);
     for (const std::uint8_t byte : payloadRange(buffer, offset, length)) {
         scan.take(byte);
     }

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "engine/host.h"
+#include "engine/stream_findings.h"
 
 namespace tarnwick {
 
@@ -12,8 +13,10 @@ namespace tarnwick {
 // ratio, frame rate and bit rate, the progressive flag of the first sequence
 // extension, every picture with an illegal coding type, and the first video
 // PTS. Scans buffer[offset .. offset + length - 1], clamped to the buffer;
-// keeps no state between calls. The DTS does not enter the report.
+// keeps no state between calls. The DTS does not enter the report. What the
+// first sequence header says also goes into `findings`, if given.
 void MPEG2info(std::span<const std::uint8_t> buffer, std::int32_t offset, std::int32_t length,
-               std::uint32_t pts, std::uint32_t dts, Host& host);
+               std::uint32_t pts, std::uint32_t dts, Host& host,
+               StreamFindings* findings = nullptr);
 
 }  // namespace tarnwick

@@ -76,7 +76,8 @@ std::string hex16(std::int64_t value) {
 
 class SequenceHeaderScan {
   public:
-    SequenceHeaderScan(std::int64_t pts, Host& host) : pts_(pts), host_(host) {}
+    SequenceHeaderScan(std::int64_t pts, Host& host, StreamFindings* findings)
+        : pts_(pts), host_(host), findings_(findings) {}
 
     void scan(std::uint8_t byte) {
         window_ = (window_ << 8) | byte;
@@ -139,6 +140,10 @@ class SequenceHeaderScan {
                 // units of two pixels less one.
                 log("Size = " + std::to_string(2 * (bits(window_, 23, 12) + 1)) + "x" +
                     std::to_string(2 * (bits(window_, 11, 0) + 1)));
+                if (findings_ != nullptr) {
+                    findings_->width = static_cast<std::int32_t>(2 * (bits(window_, 23, 12) + 1));
+                    findings_->height = static_cast<std::int32_t>(2 * (bits(window_, 11, 0) + 1));
+                }
                 break;
             case 0:
                 log("Pulldown = " + std::to_string(bits(byte, 7, 7)));
@@ -157,6 +162,10 @@ class SequenceHeaderScan {
         const std::uint32_t level = bits(byte, 5, 3);
         log(level > 4 ? std::string("Level = Reserved") : "Level = " + std::to_string(level));
         log(bits(byte, 2, 1) == 1 ? "Chroma Format = 4:2:0" : "Chroma Format = Reserved");
+        if (findings_ != nullptr) {
+            findings_->profile = bits(byte, 7, 6) == 3 ? "Advanced" : "Reserved";
+            findings_->level = level > 4 ? std::string("Reserved") : std::to_string(level);
+        }
     }
 
     void onDisplayByte(std::uint8_t byte) {
@@ -172,6 +181,9 @@ class SequenceHeaderScan {
                 aspectRatio_ = static_cast<int>(bits(byte, 3, 0));
                 aspectBytes_ = 1;
                 log(std::string("Aspect ratio = ") + kAspectRatioTexts[aspectRatio_]);
+                if (findings_ != nullptr && aspectRatio_ != kExplicitAspectRatio) {
+                    findings_->aspectRatio = kAspectRatioTexts[aspectRatio_];
+                }
             }
         }
     }
@@ -198,6 +210,10 @@ class SequenceHeaderScan {
         if (bits(window_, 22, 22) == 1) {
             const double rate = (bits(window_, 21, 6) + 1) / 32.0;  // FRAMERATEEXP
             log("Frame Rate =" + formatDecimal(rate, separator));
+            if (findings_ != nullptr) {
+                findings_->frameRateNumerator = bits(window_, 21, 6) + 1;
+                findings_->frameRateDenominator = 32;
+            }
             return;
         }
         const std::uint32_t rateCode = bits(window_, 21, 14);   // FRAMERATENR
@@ -222,10 +238,15 @@ class SequenceHeaderScan {
         const double rate = denominator == 0 ? 0.0 : static_cast<double>(numerator) / denominator;
         log("Frame Rate = " + formatDecimal(rate, separator) + " (" + std::to_string(numerator) +
             "/" + std::to_string(denominator) + ")");
+        if (findings_ != nullptr && numerator != 0 && denominator != 0) {
+            findings_->frameRateNumerator = numerator;
+            findings_->frameRateDenominator = denominator;
+        }
     }
 
     const std::int64_t pts_;
     Host& host_;
+    StreamFindings* findings_;
     std::uint32_t window_ = 0;
     int frames_ = 0;
     bool sequenceSeen_ = false;
@@ -242,8 +263,8 @@ class SequenceHeaderScan {
 }  // namespace
 
 void VC1info(std::span<const std::uint8_t> buffer, std::int32_t offset, std::int32_t length,
-             std::uint32_t /*dts*/, std::int64_t pts, Host& host) {
-    SequenceHeaderScan scan(pts, host);
+             std::uint32_t /*dts*/, std::int64_t pts, Host& host, StreamFindings* findings) {
+    SequenceHeaderScan scan(pts, host, findings);
     for (const std::uint8_t byte : payloadRange(buffer, offset, length)) {
         scan.scan(byte);
     }

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "engine/host.h"
+#include "engine/stream_findings.h"
 
 namespace tarnwick {
 
@@ -12,7 +13,8 @@ namespace tarnwick {
 // level, sizes, aspect ratio and frame rate, and the first video PTS.
 // Scans buffer[offset .. offset + length - 1], clamped to the buffer; keeps no
 // state between calls. The DTS is not read; the PTS is printed with 16 digits.
+// What the first sequence header says also goes into `findings`, if given.
 void VC1info(std::span<const std::uint8_t> buffer, std::int32_t offset, std::int32_t length,
-             std::uint32_t dts, std::int64_t pts, Host& host);
+             std::uint32_t dts, std::int64_t pts, Host& host, StreamFindings* findings = nullptr);
 
 }  // namespace tarnwick

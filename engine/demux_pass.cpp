@@ -1,8 +1,10 @@
 #include "engine/demux_pass.h"
 
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "analysis/dd_info.h"
 #include "analysis/h264_info.h"
@@ -51,8 +53,9 @@ class PassChunkHandler : public ChunkHandler {
     void onChunk(PackParser& parser, const PayloadChunk& chunk) override {
         countFrames(chunk);
         if (mode_ == PassMode::Check) {
+            StreamFindings* findings = takeFindings(chunk);
             if (state_.options.cbDetails) {
-                describeFirstPacket(chunk);
+                describeFirstPacket(chunk, findings);
             }
         } else {
             write(parser, chunk);
@@ -77,16 +80,65 @@ class PassChunkHandler : public ChunkHandler {
             countPictures(buffer(), chunk.offset, chunk.length, chunk.videoCoding);
     }
 
+    // The first chunk of a slot in the pass notes the stream's first time
+    // stamp, the one its first-PTS line shows, and returns the findings the
+    // analyser may fill; a stream already noted by an earlier file of the
+    // feature keeps what that file showed. nullptr for every later chunk.
+    StreamFindings* takeFindings(const PayloadChunk& chunk) {
+        PassFindings& all = state_.findings;
+        const StreamTable& table = state_.streams;
+        StreamFindings* findings = nullptr;
+        StreamCode code = kNoStream;
+        std::optional<std::uint32_t> firstPts;
+        if (chunk.kind == PayloadKind::Video && validSlot(chunk.videoSlot, kVideoSlots) &&
+            !all.videoTaken[chunk.videoSlot]) {
+            all.videoTaken[chunk.videoSlot] = true;
+            findings = &all.video[chunk.videoSlot];
+            code = table.VideoCodes[chunk.videoSlot];
+            firstPts = chunk.videoPts;
+        } else if (chunk.kind == PayloadKind::Audio && validSlot(chunk.audioSlot, kAudioSlots) &&
+                   !all.audioTaken[chunk.audioSlot]) {
+            all.audioTaken[chunk.audioSlot] = true;
+            findings = &all.audio[chunk.audioSlot];
+            code = table.AudioCodes[chunk.audioSlot];
+            firstPts = chunk.audioFirstPts;
+        } else if (chunk.kind == PayloadKind::Subpicture &&
+                   validSlot(chunk.subpictureSlot, kSubpictureSlots) &&
+                   !all.subpictureTaken[chunk.subpictureSlot]) {
+            all.subpictureTaken[chunk.subpictureSlot] = true;
+            findings = &all.subpicture[chunk.subpictureSlot];
+            code = table.SubpictureCodes[chunk.subpictureSlot];
+            // Extended subpictures log no time stamp: their packet's own serves.
+            if ((code & 0xE0) == substream_id::kSubpictureFirst) {
+                firstPts = table.SubpictureFirstPts[chunk.subpictureSlot];
+            } else if (chunk.packetHasPts) {
+                firstPts = chunk.packetPts;
+            }
+        }
+        if (findings == nullptr) {
+            return nullptr;
+        }
+        if (findings->code == code && findings->firstPts) {
+            return nullptr;
+        }
+        StreamFindings fresh;
+        fresh.code = code;
+        fresh.firstPts = firstPts;
+        std::swap(*findings, fresh);
+        return findings;
+    }
+
     // The first chunk of each stream in the pass gets its first PTS line and,
     // for video and Dolby Digital Plus, the analyser's report.
-    void describeFirstPacket(const PayloadChunk& chunk) {
+    void describeFirstPacket(const PayloadChunk& chunk, StreamFindings* findings) {
         StreamTable& table = state_.streams;
         if (chunk.kind == PayloadKind::Audio && validSlot(chunk.audioSlot, kAudioSlots) &&
             !table.AudioFirstPtsShown[chunk.audioSlot]) {
             table.AudioFirstPtsShown[chunk.audioSlot] = true;
             host_.log("   First PTS = " + hex8(chunk.audioFirstPts));
             if (chunk.audioCoding == AudioCoding::DolbyDigitalPlus) {
-                DDinfo(buffer(), chunk.offset, chunk.length, chunk.audioSlot, table, host_);
+                DDinfo(buffer(), chunk.offset, chunk.length, chunk.audioSlot, table, host_,
+                       findings);
             }
         }
         if (chunk.kind == PayloadKind::Video && validSlot(chunk.videoSlot, kVideoSlots) &&
@@ -96,15 +148,15 @@ class PassChunkHandler : public ChunkHandler {
             switch (chunk.videoCoding) {
                 case VideoCoding::Vc1:
                     VC1info(buffer(), chunk.offset, chunk.length, chunk.videoDts,
-                            static_cast<std::int64_t>(chunk.videoPts), host_);
+                            static_cast<std::int64_t>(chunk.videoPts), host_, findings);
                     break;
                 case VideoCoding::H264:
                     H264info(buffer(), chunk.offset, chunk.length, chunk.videoPts, chunk.videoDts,
-                             host_);
+                             host_, findings);
                     break;
                 case VideoCoding::Mpeg2:
                     MPEG2info(buffer(), chunk.offset, chunk.length, chunk.videoPts, chunk.videoDts,
-                              host_);
+                              host_, findings);
                     break;
             }
         }
@@ -275,6 +327,7 @@ void demux(ProgramState& state, Host& host, PassMode mode, InputFile& source,
     PackParser parser(state.streams, mode, host, state.options);
     const double start = host.now();
     state.streams.resetForPass();
+    state.findings.startPass();
     PassChunkHandler handler(state, host, mode, outputs);
 
     while (source.position() < source.size() && !state.CancelRequested) {

@@ -8,6 +8,7 @@
 #include "engine/options.h"
 #include "engine/renumber_state.h"
 #include "engine/stream_boxes.h"
+#include "engine/stream_findings.h"
 #include "engine/stream_table.h"
 #include "playlist/codec_tables.h"
 #include "playlist/playlist_view.h"
@@ -44,6 +45,8 @@ struct SourceNames {
 // by reference and a test can make a fresh one.
 struct ProgramState {
     StreamTable streams;
+    // What the check passes of the last Read EVO learnt of each stream.
+    PassFindings findings;
     std::vector<std::uint8_t> ReadBuffer = std::vector<std::uint8_t>(kReadBufferSize);
     bool CancelRequested = false;
     // Whether a stop must be confirmed: true while the running (or last) pass

@@ -45,6 +45,7 @@ void readEvoCommand(ProgramState& state, Host& host) {
     state.boxes.Resetcbs();
     host.showPage(0);
     state.streams.FrameCounts = {0, 0};
+    state.findings.clear();
     host.modelChanged();
 
     const Continuation continuation = startContinuation(state);

@@ -41,6 +41,7 @@ void StreamTable::resetForPass() {
     SubpictureCodes.fill(kNoStream);
     AudioFirstPtsShown.fill(false);
     VideoFirstPtsShown.fill(false);
+    SubpictureFirstPts.fill(0);
 }
 
 bool StreamTable::registerVideo(int slot, StreamCode code, std::string_view name,
@@ -98,6 +99,7 @@ bool StreamTable::registerSubpicture(int slot, StreamCode code, std::uint32_t cu
         return false;
     }
     logFound(report, "Subpicture stream ", slot);
+    SubpictureFirstPts[slot] = currentPts;
     if (report.log != nullptr && report.details) {
         report.log->log("   First PTS = " + hex8(currentPts));
     }

@@ -81,6 +81,25 @@ TEST(H264info, DelimiterOfAnIPictureThenParameterSet) {
     EXPECT_EQ(analyse(payload + delimiter(1) + slice()), kHighReport + Lines{kPtsLine});
 }
 
+TEST(H264info, FindingsHoldProfileAndLevel) {
+    struct Case {
+        std::uint8_t profileIdc, constraints, levelIdc;
+        const char *profile, *level;
+    };
+    const Case cases[] = {{100, 0x00, 41, "High", "4.1"},
+                          {77, kConstraintSet3, 11, "Main", "1b"},
+                          {66, 0x00, 9, "Baseline", "0.9"}};
+    for (const Case& c : cases) {
+        const Bytes payload = delimiter(0) + parameterSet(c.profileIdc, c.constraints, c.levelIdc);
+        RecordingHost host;
+        StreamFindings findings;
+        H264info(payload, 0, static_cast<std::int32_t>(payload.size()), kPts, kDts, host,
+                 &findings);
+        EXPECT_EQ(findings.profile, c.profile);
+        EXPECT_EQ(findings.level, c.level);
+    }
+}
+
 TEST(H264info, NothingToReportWithoutDelimitersOrParameterSets) {
     const Bytes payload = delimiter(0) + parameterSet(100, 0x00, 41) + delimiter(1);
     EXPECT_TRUE(analyse(Bytes{}).empty());

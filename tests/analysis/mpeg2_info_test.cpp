@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,36 @@ TEST(MPEG2info, WorkedSequenceOfTwoPictures) {
                      "   size = 720x480", "   Aspect ratio = 16:9", "   Frame rate = 29.97",
                      "  Sequence header bitrate = 6000000 bps", "   Progressive Sequence = 1",
                      "   First Video PTS = 0001A2B3"}));
+}
+
+// The logged fields also as fields: frame rates as exact fractions.
+TEST(MPEG2info, FindingsHoldTheSequenceHeaderAsFields) {
+    struct Case {
+        unsigned frameRateCode;
+        std::optional<std::uint32_t> numerator;
+        std::optional<std::uint32_t> denominator;
+    };
+    const Case cases[] = {{1, 24000, 1001}, {2, 24, 1}, {3, 25, 1},  {4, 30000, 1001},
+                          {7, 60000, 1001}, {8, 60, 1}, {0, {}, {}}, {9, {}, {}} /* reserved */};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frameRateCode);
+        const Bytes payload = sequenceHeader({.width = 1440,
+                                              .height = 1080,
+                                              .aspect = 2,
+                                              .frameRateCode = c.frameRateCode,
+                                              .bitRateValue = 62500}) +
+                              sequenceExtension(false);
+        RecordingHost host;
+        StreamFindings findings;
+        MPEG2info(payload, 0, static_cast<std::int32_t>(payload.size()), kPts, 0, host, &findings);
+        EXPECT_EQ(findings.width, 1440);
+        EXPECT_EQ(findings.height, 1080);
+        EXPECT_EQ(findings.aspectRatio, "4:3");
+        EXPECT_EQ(findings.frameRateNumerator, c.numerator);
+        EXPECT_EQ(findings.frameRateDenominator, c.denominator);
+        EXPECT_EQ(findings.bitRate, 25000000);
+        EXPECT_EQ(findings.progressive, false);
+    }
 }
 
 TEST(MPEG2info, AspectRatioAndFrameRateCodes) {
