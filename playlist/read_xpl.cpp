@@ -62,10 +62,9 @@ void readXplCommand(ProgramState& state, Host& host, const XplReadSettings& sett
     }
     file.reset();
 
-    StreamTable& table = state.streams;
-    table.VideoCodes.fill(kNoStream);
-    table.AudioCodes.fill(kNoStream);
-    table.SubpictureCodes.fill(kNoStream);
+    // The stream codes stay those of the last pass, so that "Rebuild" still
+    // knows which stream each ticked box stands for.
+    state.listedTracks = {};
     if (cutToTitle(state.playlist.tags, state.names.EVObase)) {
         showTitle(state, playlistName, host);
     }

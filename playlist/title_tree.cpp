@@ -20,8 +20,6 @@ namespace {
 // Top-level nodes of the title's tree, in their order.
 enum Node : std::size_t { kInfo, kVideo, kAudio, kSubtitle, kChapter };
 
-// Playlists number tracks and streams from 1 to 16.
-constexpr int kListedTracks = 16;
 constexpr int kVideoBoxesListed = 1;
 
 // The slot of a track or stream number (1 to 16), or -1 when it has none.
@@ -87,14 +85,14 @@ class TitleTreeBuilder {
 
     void video(std::string_view line) {
         const int slot = slotOf(AttrInt(line, "track"));
-        if (slot < 0 || state_.streams.VideoCodes[slot] != kNoStream) {
+        if (slot < 0 || state_.listedTracks.video[slot]) {
             return;
         }
         const std::int32_t item = AttrInt(line, "mediaAttr");
         if (!isAttributeItem(item)) {
             return;
         }
-        state_.streams.VideoCodes[slot] = kListedMark;
+        state_.listedTracks.video[slot] = true;
         const std::string label =
             state_.codecs.VideoCodecs[item - 1] + ".stream." + std::to_string(slot);
         add(kVideo, label);
@@ -106,28 +104,28 @@ class TitleTreeBuilder {
     }
 
     void audio(std::string_view line) {
-        listStream(line, state_.streams.AudioCodes, state_.codecs.AudioCodecs, audioDescription_,
+        listStream(line, state_.listedTracks.audio, state_.codecs.AudioCodecs, audioDescription_,
                    kAudio, state_.boxes.audio);
     }
 
     void subtitle(std::string_view line) {
-        listStream(line, state_.streams.SubpictureCodes, state_.codecs.SubpictureCodecs,
+        listStream(line, state_.listedTracks.subpicture, state_.codecs.SubpictureCodecs,
                    subtitleDescription_, kSubtitle, state_.boxes.subpicture);
     }
 
-    template <std::size_t M, std::size_t B>
-    void listStream(std::string_view line, std::array<StreamCode, M>& marks,
+    template <std::size_t B>
+    void listStream(std::string_view line, std::array<bool, kListedTracks>& listed,
                     const std::array<std::string, kAttributeItems>& codecs,
                     std::string& description, Node node, std::array<StreamBox, B>& boxes) {
         const int slot = slotOf(AttrInt(line, "streamNumber"));
-        if (slot < 0 || marks[slot] != kNoStream) {
+        if (slot < 0 || listed[slot]) {
             return;
         }
         const std::int32_t item = AttrInt(line, "mediaAttr");
         if (!isAttributeItem(item)) {
             return;
         }
-        marks[slot] = kListedMark;
+        listed[slot] = true;
         AttrValue(line, "description", description);
         const std::string label =
             codecs[item - 1] + ".stream." + twoDigits(slot) + "." + description;
@@ -143,9 +141,6 @@ class TitleTreeBuilder {
         AttrValue(line, "displayName", chapterName_);
         add(kChapter, chapterTime_ + ": " + chapterName_);
     }
-
-    // What a listed track's entry in the stream table holds.
-    static constexpr StreamCode kListedMark = 1;
 
     ProgramState& state_;
     Host& host_;
