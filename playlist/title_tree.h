@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tarnwick {
@@ -12,6 +13,9 @@ struct ProgramState;
 // each track once, and enables, ticks and captions the box of every listed
 // track with its label (codec, stream number and description). Each track is
 // listed once: ListedTracks holds the marks, the stream table is left alone.
-void showTitle(ProgramState& state, const std::string& playlistName, Host& host);
+// Throws CommandError, keeping the tree it had, when the tag list and the new
+// tree together would take more than `budget` bytes of heap.
+void showTitle(ProgramState& state, const std::string& playlistName, Host& host,
+               std::size_t budget);
 
 }  // namespace tarnwick
