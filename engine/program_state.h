@@ -11,6 +11,7 @@
 #include "engine/stream_findings.h"
 #include "engine/stream_table.h"
 #include "playlist/codec_tables.h"
+#include "playlist/listed_tracks.h"
 #include "playlist/playlist_view.h"
 
 namespace tarnwick {
@@ -58,6 +59,8 @@ struct ProgramState {
     CommandButtons buttons;
     // The tag list and tree that "Read XPL" shows.
     PlaylistView playlist;
+    // The tracks that the last "Read XPL" listed.
+    ListedTracks listedTracks;
     // Codec names from the playlists read; they live for the program's run.
     CodecTables codecs;
     // The new stream identifiers of the last (or running) Rebuild.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/errors.h"
 #include "engine/file_io.h"
@@ -49,25 +50,23 @@ void readXplCommand(ProgramState& state, Host& host, const XplReadSettings& sett
     auto file = std::make_unique<InputFile>(state.options.eXPLfile);
     host.log("Open " + state.names.XPLname);
     host.log("Filesize: " + std::to_string(file->size()) + " bytes");
-    state.playlist.tags.clear();
-    std::string playlistName;
+    // The blocks of an earlier list go back before the new list grows.
+    std::vector<std::string>().swap(state.playlist.tags);
     try {
-        playlistName = scanTags(state, host, *file, settings);
+        const std::string playlistName = scanTags(state, host, *file, settings);
+        file.reset();
+        // The stream codes stay those of the last pass, so that "Rebuild"
+        // still knows which stream each ticked box stands for.
+        state.listedTracks = {};
+        if (cutToTitle(state.playlist.tags, state.names.EVObase)) {
+            showTitle(state, playlistName, host, settings.tagListBudget);
+        }
     } catch (const CommandError&) {
         // The list shows what was read, and the playlist can be read again.
         file.reset();
         state.buttons.bReadXPL = true;
         host.modelChanged();
         throw;
-    }
-    file.reset();
-
-    StreamTable& table = state.streams;
-    table.VideoCodes.fill(kNoStream);
-    table.AudioCodes.fill(kNoStream);
-    table.SubpictureCodes.fill(kNoStream);
-    if (cutToTitle(state.playlist.tags, state.names.EVObase)) {
-        showTitle(state, playlistName, host);
     }
 
     finishCommand(host);

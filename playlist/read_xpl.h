@@ -13,6 +13,8 @@ class Host;
 // ends, and the budget small to reach it with small files.
 struct XplReadSettings {
     std::size_t blockSize = kReadBufferSize;  // at most kReadBufferSize
+    // Heap bytes that the tag list may take, and later the list and the
+    // title's tree together.
     std::size_t tagListBudget = kTagListBudget;
 };
 
@@ -20,8 +22,8 @@ struct XplReadSettings {
 // down to the title that mentions EVObase, shows that title as a tree and
 // captions the stream boxes of its tracks with the playlist's labels.
 // Throws CommandError when the file cannot be opened or read, when an
-// attribute item's index is no integer, or when the tag list outgrows its
-// budget; once the file was opened, it is closed and "Read XPL" is usable
+// attribute item's index is no integer, or when the tag list or the tree
+// outgrows the budget; once the file was opened, it is closed and "Read XPL" is usable
 // again on every way out, and the tag list shows what was read.
 void readXplCommand(ProgramState& state, Host& host, const XplReadSettings& settings = {});
 

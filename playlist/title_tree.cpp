@@ -1,5 +1,6 @@
 #include "playlist/title_tree.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -7,10 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/errors.h"
 #include "engine/host.h"
 #include "engine/program_state.h"
 #include "playlist/attributes.h"
 #include "playlist/codec_tables.h"
+#include "playlist/heap_budget.h"
 #include "playlist/title_cut.h"
 
 namespace tarnwick {
@@ -20,8 +23,6 @@ namespace {
 // Top-level nodes of the title's tree, in their order.
 enum Node : std::size_t { kInfo, kVideo, kAudio, kSubtitle, kChapter };
 
-// Playlists number tracks and streams from 1 to 16.
-constexpr int kListedTracks = 16;
 constexpr int kVideoBoxesListed = 1;
 
 // The slot of a track or stream number (1 to 16), or -1 when it has none.
@@ -41,10 +42,23 @@ void showBox(StreamBox& box, const std::string& label) {
     box.caption = label;
 }
 
+// What the tree may take: the room that the tag list leaves in the budget.
+// Each chapter or title line adds nodes whose texts may repeat long values
+// that the attribute holders kept, so a list of short lines could otherwise
+// make a tree many times its size.
+HeapBudget treeBudget(const std::vector<std::string>& tags, std::size_t budget) {
+    const std::size_t list = linesCost(tags);
+    return HeapBudget(budget - std::min(list, budget),
+                      "Too many entries in the playlist's title: with its tag list, its tree "
+                      "would exceed " +
+                          std::to_string(budget) + " bytes");
+}
+
 // Holders of the attributes looked up while the tree is built.
 class TitleTreeBuilder {
   public:
-    TitleTreeBuilder(ProgramState& state, Host& host) : state_(state), host_(host) {}
+    TitleTreeBuilder(ProgramState& state, Host& host, std::size_t budget)
+        : state_(state), host_(host), budget_(treeBudget(state.playlist.tags, budget)) {}
 
     std::vector<TreeNode> build(const std::vector<std::string>& tags,
                                 const std::string& playlistName) {
@@ -76,7 +90,13 @@ class TitleTreeBuilder {
     }
 
   private:
-    void add(Node node, const std::string& text) { tree_[node].children.push_back({text, {}}); }
+    void add(Node node, const std::string& text) {
+        std::vector<TreeNode>& children = tree_[node].children;
+        budget_.reserve(children, children.size() + 1);
+        // The node holds a copy at the text's exact size.
+        budget_.take(stringCost(text.size()));
+        children.push_back({text, {}});
+    }
 
     void title(std::string_view line) {
         AttrValue(line, "displayName", titleName_);
@@ -87,14 +107,14 @@ class TitleTreeBuilder {
 
     void video(std::string_view line) {
         const int slot = slotOf(AttrInt(line, "track"));
-        if (slot < 0 || state_.streams.VideoCodes[slot] != kNoStream) {
+        if (slot < 0 || state_.listedTracks.video[slot]) {
             return;
         }
         const std::int32_t item = AttrInt(line, "mediaAttr");
         if (!isAttributeItem(item)) {
             return;
         }
-        state_.streams.VideoCodes[slot] = kListedMark;
+        state_.listedTracks.video[slot] = true;
         const std::string label =
             state_.codecs.VideoCodecs[item - 1] + ".stream." + std::to_string(slot);
         add(kVideo, label);
@@ -106,28 +126,28 @@ class TitleTreeBuilder {
     }
 
     void audio(std::string_view line) {
-        listStream(line, state_.streams.AudioCodes, state_.codecs.AudioCodecs, audioDescription_,
+        listStream(line, state_.listedTracks.audio, state_.codecs.AudioCodecs, audioDescription_,
                    kAudio, state_.boxes.audio);
     }
 
     void subtitle(std::string_view line) {
-        listStream(line, state_.streams.SubpictureCodes, state_.codecs.SubpictureCodecs,
+        listStream(line, state_.listedTracks.subpicture, state_.codecs.SubpictureCodecs,
                    subtitleDescription_, kSubtitle, state_.boxes.subpicture);
     }
 
-    template <std::size_t M, std::size_t B>
-    void listStream(std::string_view line, std::array<StreamCode, M>& marks,
+    template <std::size_t B>
+    void listStream(std::string_view line, std::array<bool, kListedTracks>& listed,
                     const std::array<std::string, kAttributeItems>& codecs,
                     std::string& description, Node node, std::array<StreamBox, B>& boxes) {
         const int slot = slotOf(AttrInt(line, "streamNumber"));
-        if (slot < 0 || marks[slot] != kNoStream) {
+        if (slot < 0 || listed[slot]) {
             return;
         }
         const std::int32_t item = AttrInt(line, "mediaAttr");
         if (!isAttributeItem(item)) {
             return;
         }
-        marks[slot] = kListedMark;
+        listed[slot] = true;
         AttrValue(line, "description", description);
         const std::string label =
             codecs[item - 1] + ".stream." + twoDigits(slot) + "." + description;
@@ -144,11 +164,9 @@ class TitleTreeBuilder {
         add(kChapter, chapterTime_ + ": " + chapterName_);
     }
 
-    // What a listed track's entry in the stream table holds.
-    static constexpr StreamCode kListedMark = 1;
-
     ProgramState& state_;
     Host& host_;
+    HeapBudget budget_;
     std::vector<TreeNode> tree_;
     std::string titleName_;
     std::string titleDuration_;
@@ -160,9 +178,17 @@ class TitleTreeBuilder {
 
 }  // namespace
 
-void showTitle(ProgramState& state, const std::string& playlistName, Host& host) {
-    state.playlist.tree = TitleTreeBuilder(state, host).build(state.playlist.tags, playlistName);
-    // A tick set here counts as a click: "Demux" follows the ticks.
+void showTitle(ProgramState& state, const std::string& playlistName, Host& host,
+               std::size_t budget) {
+    // A tick set here counts as a click: "Demux" follows the ticks, also
+    // those set before the tree outgrew its budget.
+    try {
+        state.playlist.tree =
+            TitleTreeBuilder(state, host, budget).build(state.playlist.tags, playlistName);
+    } catch (const CommandError&) {
+        cbVideoClick(state);
+        throw;
+    }
     cbVideoClick(state);
 }
 

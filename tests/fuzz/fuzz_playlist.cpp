@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.codecs = {};
     state.boxes = {};
     state.streams = {};
+    state.listedTracks = {};
     tarnwick::MediaAttributeReader attributes(state.codecs);
     tarnwick::TagScanner scanner(
         state.playlist.tags, [&](const std::string& line) { attributes.onTag(line); },
@@ -54,9 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const tarnwick::CommandError&) {
         return 0;
     }
-    state.streams.resetForPass();
     if (tarnwick::cutToTitle(state.playlist.tags, "FEATURE_1")) {
-        tarnwick::showTitle(state, attributes.playlistName(), host);
+        try {
+            tarnwick::showTitle(state, attributes.playlistName(), host, std::size_t{16} << 20);
+        } catch (const tarnwick::CommandError&) {
+            return 0;
+        }
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "engine/errors.h"
 #include "engine/file_io.h"
 #include "engine/read_evo.h"
+#include "playlist/read_xpl.h"
 #include "tests/support/disc_fixture.h"
 
 namespace tarnwick {
@@ -137,6 +138,43 @@ TEST_F(Rebuild, TheWorkedExamplePackForPack) {
     EXPECT_FALSE(state.buttons.bDemux);
     EXPECT_TRUE(state.DemuxRunning);
     EXPECT_EQ(state.names.EVObase, "FEATURE");
+}
+
+TEST_F(Rebuild, AfterReadXplTheUntickedStreamIsLeftOut) {
+    // Read EVO, then Read XPL captions the boxes from the playlist, then the
+    // user unticks the commentary: the rebuild still knows its stream.
+    Twin twin;
+    for (int round = 0; round < 3; ++round) {
+        twin.navigation(3, 1, 2, 1);
+        twin.pack(vc1(0x55), vc1(0x55));
+        twin.pack(substream(0xC0), substream(0xC0));
+        twin.pack(substream(0xC1), std::nullopt);
+        twin.pack(substream(0x8A), substream(0x89));
+        twin.pack(substream(0x20), substream(0x20));
+    }
+    choose(writeEvo("FEATURE_1.EVO", twin.source));
+    const std::string playlist =
+        "<Playlist>\n"
+        "<VideoAttributeItem index=\"1\" codec=\"VC-1\"/>\n"
+        "<AudioAttributeItem index=\"1\" codec=\"DD+\"/>\n"
+        "<AudioAttributeItem index=\"2\" codec=\"DTS-HD\"/>\n"
+        "<SubpictureAttributeItem index=\"1\" codec=\"2bitRLE\"/>\n"
+        "<Title id=\"Main\">\n"
+        "<Clip src=\"FEATURE_1.MAP\">\n"
+        "<Video track=\"1\" mediaAttr=\"1\"/>\n"
+        "<Audio streamNumber=\"1\" mediaAttr=\"1\" description=\"en\"/>\n"
+        "<Audio streamNumber=\"2\" mediaAttr=\"1\" description=\"cc\"/>\n"
+        "<Audio streamNumber=\"3\" mediaAttr=\"2\" description=\"fr\"/>\n"
+        "<Subtitle streamNumber=\"1\" mediaAttr=\"1\" description=\"en\"/>\n"
+        "</Clip>\n</Title>\n</Playlist>\n";
+    test::writeFile((dir.path() / "ADV_OBJ" / "VPLST000.XPL").string(),
+                    Bytes(playlist.begin(), playlist.end()));
+    readEvo();
+    readXplCommand(state, host);
+    ASSERT_EQ(state.boxes.audio[1].caption, "DD+.stream.01.cc");
+    state.boxes.audio[1].checked = false;
+    rebuildCommand(state, host);
+    expectSamePacks(test::readFile(output("FEATURE_1.rebuilt.EVO")), twin.rebuilt);
 }
 
 TEST_F(Rebuild, WithEveryFoundStreamTickedOnlyIdentifiersAndBoundsChange) {

@@ -136,6 +136,40 @@ TEST_F(HostilePlaylist, NestingWithoutEndIsAnErrorNotAnExhaustedMemory) {
     EXPECT_NO_THROW(InputFile again(playlistPath()));
 }
 
+TEST_F(HostilePlaylist, ATreeBeyondTheBudgetIsAnErrorNotAnExhaustedMemory) {
+    // Each chapter without names shows the long ones of the first again: a
+    // list of short lines whose tree would be thirty times its size.
+    std::string text =
+        "<Playlist>\n<AudioAttributeItem index=\"1\" codec=\"DD\"/>\n<Title id=\"t\">\n"
+        "<Clip src=\"FEATURE_1.MAP\"/>\n"
+        "<Audio streamNumber=\"1\" mediaAttr=\"1\" description=\"en\"/>\n"
+        "<Chapter titleTimeBegin=\"" +
+        std::string(200, '1') + "\" displayName=\"" + std::string(200, 'n') + "\"/>\n";
+    for (int n = 0; n < 20000; ++n) {
+        text += "<Chapter />\n";
+    }
+    text += "</Title>\n</Playlist>\n";
+    writePlaylist(text);
+    const std::vector<TreeNode> earlier = {{"Info", {{"Name: Earlier", {}}}}};
+    state.playlist.tree = earlier;
+    try {
+        readXplCommand(state, host, {kReadBufferSize, std::size_t{4} << 20});
+        FAIL() << "no error";
+    } catch (const CommandError& error) {
+        EXPECT_STREQ(error.what(),
+                     "Too many entries in the playlist's title: with its tag list, its tree "
+                     "would exceed 4194304 bytes");
+    }
+    EXPECT_EQ(state.playlist.tree, earlier);
+    EXPECT_EQ(state.playlist.tags.size(), 20005u) << "the title's list";
+    EXPECT_TRUE(state.boxes.audio[0].checked);
+    EXPECT_TRUE(state.buttons.bDemux) << "the tick set before the error counts";
+    EXPECT_TRUE(state.buttons.bReadXPL);
+    // With room enough, the same title is shown whole.
+    readXplCommand(state, host, {kReadBufferSize, std::size_t{32} << 20});
+    EXPECT_EQ(state.playlist.tree[4].children.size(), 20001u);
+}
+
 TEST_F(HostilePlaylist, BinaryGarbage) {
     const std::string fragments[] = {"<Title ",
                                      "FEATURE_1",

@@ -103,14 +103,21 @@ TEST_F(ReadXpl, ShowsTheTitleThatPlaysTheSource) {
     EXPECT_EQ(state.boxes.subpicture[2].hint, "8bitRLE.stream.02.es");
     EXPECT_FALSE(state.boxes.subpicture[3].enabled);
 
-    // The stream table holds marks of the listed tracks and no stream codes.
+    // The listed tracks are marked in a table of their own; the stream table
+    // keeps the codes it had (none yet: every entry is 0 at program start).
+    const ListedTracks& listed = state.listedTracks;
+    EXPECT_TRUE(listed.video[0]);
+    EXPECT_FALSE(listed.video[1]);
+    EXPECT_TRUE(listed.audio[5]);
+    EXPECT_FALSE(listed.audio[4]);
+    EXPECT_TRUE(listed.subpicture[2]);
+    EXPECT_FALSE(listed.subpicture[3]);
     const StreamTable& table = state.streams;
-    EXPECT_EQ(table.VideoCodes[0], 1);
-    EXPECT_EQ(table.VideoCodes[1], kNoStream);
-    EXPECT_EQ(table.AudioCodes[5], 1);
-    EXPECT_EQ(table.AudioCodes[4], kNoStream);
-    EXPECT_EQ(table.SubpictureCodes[2], 1);
-    EXPECT_EQ(table.SubpictureCodes[20], kNoStream);
+    for (const auto* codes : {&table.AudioCodes, &table.VideoCodes}) {
+        EXPECT_TRUE(std::all_of(codes->begin(), codes->end(), [](StreamCode c) { return c == 0; }));
+    }
+    EXPECT_TRUE(std::all_of(table.SubpictureCodes.begin(), table.SubpictureCodes.end(),
+                            [](StreamCode c) { return c == 0; }));
 
     EXPECT_EQ(state.codecs.AudioCodecs[3], "MLP.8ch");
     EXPECT_EQ(state.codecs.SubpictureCodecs[1], "8bitRLE");
@@ -239,7 +246,7 @@ TEST_F(ReadXpl, ATitleThatIsNotFoundChangesNeitherTreeNorBoxes) {
         EXPECT_FALSE(box.enabled);
         EXPECT_TRUE(box.checked) << "the reset keeps ticks";
         EXPECT_EQ(box.caption, "No audio stream");
-        EXPECT_EQ(disc.state.streams.AudioCodes[0], kNoStream);
+        EXPECT_EQ(disc.state.streams.AudioCodes[0], 0x80) << "the code of the last pass stays";
         EXPECT_TRUE(disc.state.buttons.bReadXPL);
     }
 }
@@ -270,6 +277,32 @@ TEST_F(ReadXpl, HoldersKeepTheLastValueOfTheirPlace) {
               leaves({"00:00:00:00: ", "00:05:00:00: Opening", "00:10:00:00: Opening"}));
     EXPECT_EQ(audio(0).caption, "DD.stream.00.en") << "a second element of a stream adds nothing";
     EXPECT_EQ(host.lines.size(), 7u);
+}
+
+TEST_F(ReadXpl, KeepsTheCodesOfTheLastPassAndListsAfreshEachTime) {
+    writePlaylist(test::harbourPlaylist());
+    chooseSource("FEATURE_1.EVO");
+    // Codes in every slot, as a pass over a busy source leaves them.
+    StreamTable& table = state.streams;
+    table.resetForPass();
+    table.VideoCodes[0] = 0x55;
+    table.VideoCodes[1] = 0xE1;
+    for (int k = 0; k < kAudioSlots; ++k) {
+        table.AudioCodes[k] = 0xC0 + k;
+    }
+    for (int k = 0; k < kSubpictureSlots; ++k) {
+        table.SubpictureCodes[k] = 0x20 + k;
+    }
+    const StreamTable before = table;
+    readXpl();
+    const Lines first = host.lines;
+    ASSERT_EQ(first.size(), 13u) << "every track listed, whatever codes the table holds";
+    host.lines.clear();
+    readXpl();
+    EXPECT_EQ(host.lines, first) << "each read marks its tracks afresh";
+    EXPECT_EQ(table.VideoCodes, before.VideoCodes);
+    EXPECT_EQ(table.AudioCodes, before.AudioCodes);
+    EXPECT_EQ(table.SubpictureCodes, before.SubpictureCodes);
 }
 
 TEST_F(ReadXpl, CodecTablesOutliveTheCommand) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,101 @@ TEST(TagScanner, BlockEndsCuttingTagsChangeNothing) {
         SCOPED_TRACE(piece);
         EXPECT_EQ(scan(text, piece), whole);
     }
+}
+
+// The scan as plainly as it can be written, byte by byte: a closing tag
+// erases the front of the line at once, which costs a move of the whole line
+// each time.
+Lines referenceScan(const std::string& text) {
+    Lines tags;
+    std::string line;
+    std::int64_t depth = 0;
+    bool inTag = false;
+    unsigned char previous = 0;
+    unsigned char beforePrevious = 0;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '<') {
+            inTag = true;
+            ++depth;
+        }
+        if (inTag && b >= 32) {
+            line += c;
+        } else if (inTag && (line.empty() || line.back() != ' ')) {
+            line += ' ';
+        }
+        if (b == '/' && previous == '<') {
+            depth -= 2;
+            line.erase(0, 2);
+        }
+        if (b == '>') {
+            inTag = false;
+            tags.push_back(line);
+            line.clear();
+            depth -=
+                (previous == '/') + (previous == '?') + (previous == '-' && beforePrevious == '-');
+            if (depth > 0) {
+                line.assign(static_cast<std::size_t>(depth) * 2, ' ');
+            }
+        }
+        beforePrevious = previous;
+        previous = b;
+    }
+    return tags;
+}
+
+TEST(TagScanner, SameTagsAsThePlainWalk) {
+    const std::string tricky[] = {
+        "</a>",            // the closing tag drops its own "</"
+        "</\x01a>",        // then a control byte on an empty line
+        "<a>\n</\t\tb>",   // ... and on an indent that was dropped
+        "<<</>>",          // more "</" than indentation
+        "<a></</</</b>>",  // the drops eat into the tag's own text
+        "<a><b><c></\n/c></b></a>",
+        "<a " + std::string(300, 'x') + "</</</" + "</" + ">",
+        "<a>" + std::string(50, '<') + std::string(60, '/') + ">",
+        "<!-- a --><?p?><b/><c>--></c>",
+        "<a>>>\x01\x02</a   >",
+        "<a\r\n</\r\n</>",
+        "x</y>z<//>",
+        "<a><b>\x7f\x80\xff</b></a>",
+    };
+    for (const std::string& text : tricky) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        const Lines expected = referenceScan(text);
+        for (std::size_t piece : {1u, 2u, 5u, 262144u}) {
+            EXPECT_EQ(scan(text, piece), expected) << "in pieces of " << piece;
+        }
+    }
+    // Random texts, heavy in the bytes that steer the scan.
+    const std::string alphabet = "<<</>>/?-!  ab\n\t\x01\x7f";
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(random() % 400, ' ');
+        for (char& c : text) {
+            c = alphabet[random() % alphabet.size()];
+        }
+        const std::size_t piece = 1 + random() % 64;
+        const Lines got = scan(text, piece);
+        ASSERT_EQ(got, referenceScan(text)) << "round " << round << " in pieces of " << piece
+                                            << ": " << testing::PrintToString(text);
+    }
+}
+
+TEST(TagScanner, ManyClosingTagsInOneLongTag) {
+    // Each "</" drops two characters from the front of a line of 64 KiB: the
+    // result of the plain walk, without its cost.
+    const std::string text = "<a " + std::string(65536, 'x') + [] {
+        std::string closers;
+        for (int n = 0; n < 20000; ++n) {
+            closers += "</";
+        }
+        return closers;
+    }() + ">";
+    const Lines tags = scan(text, 4096);
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags, referenceScan(text));
+    EXPECT_EQ(tags[0].size(), 3u + 65536 + 1);
 }
 
 TEST(TagScanner, ListBeyondItsBudgetIsAnError) {
