@@ -3,9 +3,11 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -80,6 +82,7 @@ class PlaylistBuilder {
     explicit PlaylistBuilder(const LineIndex& lines) : lines_(lines) {}
 
     Playlist build(const pugi::xml_node& root) {
+        playlist_.framesPerSecond = kDefaultFramesPerSecond;
         playlist_.displayName = text(root, "displayName");
         for (const pugi::xml_node& list : root.children()) {
             if (named(list, "MediaAttributeList")) {
@@ -203,8 +206,6 @@ class PlaylistBuilder {
                               " is not a whole number of frames a second; times have no "
                               "milliseconds");
             }
-        } else {
-            playlist_.framesPerSecond = kDefaultFramesPerSecond;
         }
         int place = 0;
         for (const pugi::xml_node& node : set.children()) {
@@ -226,7 +227,7 @@ class PlaylistBuilder {
                               "the title is numbered by its place, " + std::to_string(place))
                            .value_or(place);
         }
-        if (titleByNumber(playlist_, t.number)) {
+        if (!numbersTaken_.insert(t.number).second) {
             note(node, "Title: number " + std::to_string(t.number) +
                            " is taken already; a look-up by number finds the first");
         }
@@ -370,19 +371,22 @@ class PlaylistBuilder {
     }
 
     // A track without a usable language of its own takes the one the title's
-    // navigation gives its track number.
+    // navigation gives its track number: the first usable one per kind.
     static void resolveLanguages(Title& title) {
+        std::array<std::array<const std::string*, kPlaylistTracks + 1>, 3> given{};
+        for (const NavigationTrack& entry : title.navigation) {
+            const std::string*& language =
+                given[static_cast<std::size_t>(entry.kind)][static_cast<std::size_t>(entry.track)];
+            if (!language && !entry.language.empty()) {
+                language = &entry.language;
+            }
+        }
         for (Clip& clip : title.clips) {
             for (Track& track : clip.tracks) {
-                if (!track.language.empty() || track.track == 0) {
-                    continue;
-                }
-                for (const NavigationTrack& entry : title.navigation) {
-                    if (entry.kind == track.kind && entry.track == track.track &&
-                        !entry.language.empty()) {
-                        track.language = entry.language;
-                        break;
-                    }
+                const std::string* language = given[static_cast<std::size_t>(track.kind)]
+                                                   [static_cast<std::size_t>(track.track)];
+                if (track.language.empty() && language) {
+                    track.language = *language;
                 }
             }
         }
@@ -390,6 +394,7 @@ class PlaylistBuilder {
 
     const LineIndex& lines_;
     Playlist playlist_;
+    std::unordered_set<int> numbersTaken_;
 };
 
 }  // namespace
