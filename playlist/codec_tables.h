@@ -15,6 +15,8 @@ struct CodecTables {
     std::array<std::string, kAttributeItems> VideoCodecs;
     std::array<std::string, kAttributeItems> AudioCodecs;
     std::array<std::string, kAttributeItems> SubpictureCodecs;
+
+    bool operator==(const CodecTables&) const = default;
 };
 
 // True for the item numbers that have an entry in the tables.

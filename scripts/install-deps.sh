@@ -4,8 +4,8 @@
 # Runs apt-get as root, or through sudo for other users.
 set -euo pipefail
 
-build_packages=(g++ cmake ninja-build qt6-base-dev libjpeg62-turbo-dev fonts-dejavu-core
-    fonts-dejavu-extra)
+build_packages=(g++ cmake ninja-build qt6-base-dev libjpeg62-turbo-dev libpugixml-dev
+    fonts-dejavu-core fonts-dejavu-extra)
 test_packages=(libgtest-dev libgmock-dev ffmpeg)
 bench_packages=(hyperfine time ffmpeg mkvtoolnix python3)
 screenshot_packages=(xvfb xauth)
