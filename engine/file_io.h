@@ -48,6 +48,13 @@ class OutputFile {
     // Throws CommandError "Stream write error" when the bytes cannot all be
     // written (now or at the flush that carries them).
     void write(const std::uint8_t* data, std::size_t count);
+    // Writes over bytes already written, from `offset` on (a header whose
+    // sizes are known only at the end); later writes still append. Throws
+    // CommandError "Stream write error", std::out_of_range for bytes that
+    // were never written.
+    void writeAt(std::int64_t offset, const std::uint8_t* data, std::size_t count);
+    // Bytes written so far, buffered ones included: where the next write goes.
+    std::int64_t position() const { return position_; }
     void flush();
     void close();
     const std::string& path() const { return path_; }
@@ -59,6 +66,7 @@ class OutputFile {
     int fd_ = -1;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t buffered_ = 0;
+    std::int64_t position_ = 0;
 };
 
 // Reads up to count bytes of a block of the pass. A file that ends before the

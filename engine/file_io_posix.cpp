@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include "engine/errors.h"
 #include "engine/file_io.h"
@@ -104,6 +105,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::write(const std::uint8_t* data, std::size_t count) {
+    position_ += static_cast<std::int64_t>(count);
     if (buffered_ + count > kBufferSize) {
         flush();
         if (count >= kBufferSize) {
@@ -116,6 +118,29 @@ void OutputFile::write(const std::uint8_t* data, std::size_t count) {
     }
     std::memcpy(buffer_.get() + buffered_, data, count);
     buffered_ += count;
+}
+
+void OutputFile::writeAt(std::int64_t offset, const std::uint8_t* data, std::size_t count) {
+    if (offset < 0 ||
+        static_cast<std::uint64_t>(offset) + count > static_cast<std::uint64_t>(position_)) {
+        throw std::out_of_range("writeAt past the bytes written to " + path_);
+    }
+    flush();
+    if (fd_ < 0) {
+        throw CommandError("Stream write error");
+    }
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t wrote = ::pwrite(fd_, data + done, count - done,
+                                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            throw CommandError("Stream write error");
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
 }
 
 void OutputFile::flush() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "engine/errors.h"
@@ -94,6 +95,37 @@ TEST_F(FileIo, OutputIsBufferedButComplete) {
     EXPECT_EQ(written[332], static_cast<std::uint8_t>(332));
     EXPECT_EQ(written[333], 1);
     EXPECT_EQ(written[5000u * 333 + 1000], static_cast<std::uint8_t>(1000));
+}
+
+// A header whose sizes are known only at the end is written over itself,
+// while the bytes behind it are still in the buffer or already on disk.
+TEST_F(FileIo, WritingOverEarlierBytesKeepsAppendingAfterThem) {
+    const std::string name = path("out.wav");
+    {
+        OutputFile out(name);
+        const test::Bytes head(8, 0);
+        out.write(head.data(), head.size());
+        const test::Bytes big = test::counting(3 << 20);
+        out.write(big.data(), big.size());
+        const test::Bytes tail = test::counting(10, 0x80);
+        out.write(tail.data(), tail.size());  // buffered
+        EXPECT_EQ(out.position(), 8 + (3 << 20) + 10);
+        const test::Bytes header = {'R', 'I', 'F', 'F', 1, 2, 3, 4};
+        out.writeAt(0, header.data(), header.size());
+        const std::uint8_t last = 0xEE;
+        out.writeAt(out.position() - 1, &last, 1);
+        EXPECT_THROW(out.writeAt(out.position(), &last, 1), std::out_of_range);
+        out.write(&last, 1);
+        out.close();
+    }
+    const test::Bytes written = test::readFile(name);
+    ASSERT_EQ(written.size(), 8u + (3u << 20) + 11);
+    EXPECT_EQ(test::Bytes(written.begin(), written.begin() + 8),
+              (test::Bytes{'R', 'I', 'F', 'F', 1, 2, 3, 4}));
+    EXPECT_EQ(written[8 + 1000], static_cast<std::uint8_t>(1000));
+    EXPECT_EQ(written[written.size() - 3], 0x88);
+    EXPECT_EQ(written[written.size() - 2], 0xEE);
+    EXPECT_EQ(written[written.size() - 1], 0xEE);
 }
 
 TEST_F(FileIo, ReplacingAnExistingFileTruncatesIt) {

@@ -1,0 +1,226 @@
+#include "mux/lpcm_wav_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/command.h"
+#include "tests/support/lpcm_builder.h"
+#include "tests/support/lpcm_run.h"
+#include "tests/support/parser_run.h"
+#include "tests/support/wav_reader.h"
+
+namespace tarnwick {
+namespace {
+
+using test::Bytes;
+using test::LpcmSpec;
+using test::operator+;
+using Samples = std::vector<std::int32_t>;
+
+// What the WAV file should hold for disc samples of `bits` bits: 16 bits as
+// they are, 20 bits moved to the top of a 24-bit container.
+Samples inWav(const Samples& samples, int bits) {
+    Samples out = samples;
+    if (bits == 20) {
+        for (auto& s : out) {
+            s *= 16;
+        }
+    }
+    return out;
+}
+
+class LpcmWav : public testing::Test {
+  protected:
+    std::string wavPath() const { return dir.file("audio.wav"); }
+    test::WavContents wav() const { return test::readWav(test::readFile(wavPath())); }
+    Samples wavSamples(int bits) const {
+        return test::littleEndianSamples(wav().data, bits == 16 ? 2 : 3);
+    }
+
+    test::TempDir dir{"tarnwick_lpcm_wav"};
+};
+
+// Samples in the description's layout come back unchanged, with packets
+// that cut sample groups and read blocks that cut packets.
+TEST_F(LpcmWav, SamplesComeBackAsTheyWentIn) {
+    const struct {
+        LpcmSpec spec;
+        std::uint32_t mask;
+    } cases[] = {
+        {{16, 48000, 2}, 0x3}, {{16, 48000, 1}, 0x4}, {{16, 96000, 6}, 0x3F},
+        {{20, 48000, 2}, 0x3}, {{20, 96000, 2}, 0x3}, {{20, 48000, 1}, 0x4},
+        {{24, 48000, 2}, 0x3}, {{24, 96000, 2}, 0x3}, {{24, 48000, 1}, 0x4},
+    };
+    for (const auto& c : cases) {
+        const LpcmSpec& spec = c.spec;
+        SCOPED_TRACE(std::to_string(spec.bits) + " bits, " + std::to_string(spec.channels) +
+                     " ch, " + std::to_string(spec.sampleRate));
+        const std::size_t frames = 4000;
+        const Samples samples = test::lpcmTestSamples(spec.bits, frames * spec.channels);
+        const Bytes stream =
+            test::lpcmProgramStream(test::lpcmHeader(spec), test::lpcmPayload(spec, samples), 1999);
+        const auto run =
+            test::writeLpcmWav(stream, wavPath(), test::blockCuts(stream.size(), 5000));
+
+        EXPECT_EQ(run.format, (LpcmFormat{spec.bits, spec.sampleRate, spec.channels}));
+        EXPECT_EQ(run.frames, frames);
+        EXPECT_EQ(run.droppedBytes, 0u);
+        const auto file = wav();
+        EXPECT_EQ(file.riffTag, "RIFF");
+        EXPECT_EQ(file.channels, spec.channels);
+        EXPECT_EQ(file.sampleRate, static_cast<std::uint32_t>(spec.sampleRate));
+        EXPECT_EQ(file.containerBits, spec.bits == 16 ? 16 : 24);
+        if (file.formatTag == 0xFFFE) {
+            EXPECT_EQ(file.validBits, spec.bits);
+            EXPECT_EQ(file.channelMask, c.mask);
+        } else {
+            EXPECT_TRUE(spec.bits == 16 && spec.channels <= 2) << "plain PCM only for 16 bits";
+        }
+        EXPECT_EQ(file.blockAlign, spec.channels * (spec.bits == 16 ? 2 : 3));
+        EXPECT_EQ(wavSamples(spec.bits), inWav(samples, spec.bits));
+    }
+}
+
+// With more than two channels, 20- and 24-bit groups are four samples long
+// (the layout ffmpeg writes; the peer test holds the two to each other).
+TEST_F(LpcmWav, MultichannelGroupsAreFourSamplesLong) {
+    for (const LpcmSpec spec : {LpcmSpec{24, 48000, 6}, LpcmSpec{20, 48000, 6},
+                                LpcmSpec{24, 48000, 3}, LpcmSpec{20, 96000, 8}}) {
+        SCOPED_TRACE(std::to_string(spec.bits) + " bits, " + std::to_string(spec.channels) + " ch");
+        const Samples samples = test::lpcmTestSamples(spec.bits, 1200 * spec.channels, 7);
+        const Bytes stream = test::lpcmProgramStream(test::lpcmHeader(spec),
+                                                     test::lpcmPayload(spec, samples, 4), 1999);
+        const auto run = test::writeLpcmWav(stream, wavPath(), {});
+        EXPECT_EQ(run.frames, 1200u);
+        EXPECT_EQ(wavSamples(spec.bits), inWav(samples, spec.bits));
+    }
+}
+
+// Wherever a read block cuts a packet's payload, the file is the same.
+TEST_F(LpcmWav, EveryCutOfAPayloadGivesTheSameFile) {
+    const LpcmSpec spec{20, 48000, 2};
+    const Samples samples = test::lpcmTestSamples(spec.bits, 2 * 1000, 3);
+    const Bytes stream =
+        test::lpcmProgramStream(test::lpcmHeader(spec), test::lpcmPayload(spec, samples), 1003);
+    test::writeLpcmWav(stream, wavPath(), {});
+    const Bytes whole = test::readFile(wavPath());
+    // The second packet's payload: after its pack header, PES header and substream header.
+    const std::size_t payload = test::kPackSize + 14 + 14 + 7;
+    for (std::size_t cut = payload - 2; cut < payload + 24; ++cut) {
+        test::writeLpcmWav(stream, wavPath(), {cut, cut + 1, cut + 7});
+        EXPECT_EQ(test::readFile(wavPath()), whole) << "cut at " << cut;
+    }
+}
+
+TEST_F(LpcmWav, AFormatChangeEndsTheFileAndIsReportedOnce) {
+    const LpcmSpec first{24, 48000, 2};
+    const LpcmSpec second{16, 48000, 2};
+    const Samples before = test::lpcmTestSamples(24, 2 * 1000, 5);
+    Bytes firstPayload = test::lpcmPayload(first, before);
+    firstPayload.resize(firstPayload.size() - 5);  // the last group broken off
+    const Bytes stream =
+        test::lpcmProgramStream(test::lpcmHeader(first), firstPayload) +
+        test::lpcmProgramStream(test::lpcmHeader(second),
+                                test::lpcmPayload(second, test::lpcmTestSamples(16, 2 * 3000)));
+
+    const auto run = test::writeLpcmWav(stream, wavPath(), test::blockCuts(stream.size(), 4096));
+
+    const auto changed =
+        std::find(run.results.begin(), run.results.end(), LpcmChunkResult::FormatChanged);
+    ASSERT_NE(changed, run.results.end());
+    EXPECT_TRUE(std::all_of(run.results.begin(), changed,
+                            [](LpcmChunkResult r) { return r == LpcmChunkResult::Written; }));
+    EXPECT_TRUE(std::all_of(changed + 1, run.results.end(),
+                            [](LpcmChunkResult r) { return r == LpcmChunkResult::Ended; }));
+    EXPECT_GT(run.results.end() - changed, 2) << "the second format fills several packets";
+    ASSERT_TRUE(run.change);
+    EXPECT_EQ(run.change->from, (LpcmFormat{24, 48000, 2}));
+    EXPECT_EQ(run.change->to, (LpcmFormat{16, 48000, 2}));
+
+    const auto file = wav();
+    EXPECT_EQ(file.containerBits, 24);
+    EXPECT_EQ(run.droppedBytes, 12u - 5u) << "the broken group is left out whole";
+    const Samples kept(before.begin(), before.end() - 4);
+    EXPECT_EQ(wavSamples(24), kept);
+}
+
+TEST_F(LpcmWav, AnUnreadableHeaderBeforeTheFirstFormatIsSkipped) {
+    const LpcmSpec spec{16, 48000, 2};
+    Bytes reserved = test::lpcmHeader(spec);
+    reserved[4] = 0xC1;  // quantization 3: reserved
+    const Samples samples = test::lpcmTestSamples(16, 2 * 2000, 9);
+    const Bytes stream =
+        test::lpcmProgramStream(reserved, test::filled(3000, 0x55)) +
+        test::lpcmProgramStream(test::lpcmHeader(spec), test::lpcmPayload(spec, samples));
+    const auto run = test::writeLpcmWav(stream, wavPath(), {});
+    ASSERT_GE(run.results.size(), 3u);
+    EXPECT_EQ(run.results[0], LpcmChunkResult::NoFormat);
+    EXPECT_EQ(run.results[1], LpcmChunkResult::NoFormat);
+    EXPECT_EQ(run.results[2], LpcmChunkResult::Written);
+    EXPECT_EQ(wavSamples(16), samples);
+
+    test::writeLpcmWav(test::lpcmProgramStream(reserved, test::filled(3000, 0x55)), wavPath(), {});
+    EXPECT_EQ(std::filesystem::file_size(wavPath()), 0u) << "no format, no WAV header";
+}
+
+// A stream cut off inside a packet (a damaged or truncated file) loses only
+// the sample group it broke off in; the file stays whole.
+TEST_F(LpcmWav, AStreamThatBreaksOffKeepsItsWholeGroups) {
+    for (const LpcmSpec spec :
+         {LpcmSpec{24, 96000, 2}, LpcmSpec{20, 48000, 6}, LpcmSpec{16, 48000, 6}}) {
+        SCOPED_TRACE(std::to_string(spec.bits) + " bits, " + std::to_string(spec.channels) + " ch");
+        const Samples samples = test::lpcmTestSamples(spec.bits, spec.channels * 800, 11);
+        Bytes stream = test::lpcmProgramStream(
+            test::lpcmHeader(spec), test::lpcmPayload(spec, samples, spec.channels > 2 ? 4 : 0),
+            1999);
+        // Cut the last packet's payload in half, as a file that ends early does.
+        const std::size_t payloadBytes =
+            test::lpcmPayload(spec, samples, spec.channels > 2 ? 4 : 0).size();
+        const std::size_t lastBytes = payloadBytes % 1999 == 0 ? 1999 : payloadBytes % 1999;
+        const std::size_t lastPayload = stream.size() - test::kPackSize + 14 + 14 + 7;
+        stream.resize(lastPayload + lastBytes / 2);
+        const auto run = test::writeLpcmWav(stream, wavPath(), {});
+        const auto file = wav();
+        EXPECT_EQ(file.data.size() % file.blockAlign, 0u);
+        const Samples got = wavSamples(spec.bits);
+        ASSERT_LT(got.size(), samples.size());
+        EXPECT_EQ(got, inWav(Samples(samples.begin(), samples.begin() + got.size()), spec.bits));
+        EXPECT_GT(run.droppedBytes, 0u);
+        EXPECT_LT(run.droppedBytes, static_cast<std::uint64_t>(lpcmLayout(*run.format).blockBytes));
+    }
+}
+
+TEST_F(LpcmWav, PastTheRiffLimitTheFileIsRf64) {
+    const LpcmSpec spec{24, 48000, 2};
+    const Samples samples = test::lpcmTestSamples(24, 2 * 1000, 13);
+    const Bytes stream =
+        test::lpcmProgramStream(test::lpcmHeader(spec), test::lpcmPayload(spec, samples));
+    test::writeLpcmWav(stream, wavPath(), {}, 5000);
+    const auto file = wav();
+    EXPECT_EQ(file.riffTag, "RF64");
+    EXPECT_EQ(file.riffSize, 0xFFFFFFFFu);
+    EXPECT_EQ(file.firstChunk, "ds64");
+    EXPECT_EQ(file.dataSize, 6000u);
+    EXPECT_EQ(wavSamples(24), samples);
+}
+
+TEST_F(LpcmWav, ClosingTwiceAndWritingAfterCloseAreHarmless) {
+    const LpcmSpec spec{16, 48000, 2};
+    const Bytes stream = test::lpcmProgramStream(
+        test::lpcmHeader(spec), test::lpcmPayload(spec, test::lpcmTestSamples(16, 400)));
+    const auto parsed = test::runParser(stream, {}, PassMode::Demux);
+    LpcmWavWriter writer(wavPath());
+    ASSERT_FALSE(parsed.chunks.empty());
+    EXPECT_EQ(writer.write(stream, parsed.chunks[0]), LpcmChunkResult::Written);
+    writer.close();
+    writer.close();
+    EXPECT_EQ(writer.write(stream, parsed.chunks[0]), LpcmChunkResult::Ended);
+    EXPECT_EQ(wav().data.size(), 800u);
+}
+
+}  // namespace
+}  // namespace tarnwick
