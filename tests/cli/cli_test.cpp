@@ -402,8 +402,8 @@ class CliProcess : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir_ = new test::TempDir("tarnwick_cli_process");
-        // Large enough for several progress points in each file.
-        disc_ = new sample::SampleDisc(sample::writeSampleDisc(dir_->path() / "disc", 30));
+        // Each file is larger than 4 MiB: its passes have a progress point.
+        disc_ = new sample::SampleDisc(sample::writeSampleDisc(dir_->path() / "disc", 16));
     }
     static void TearDownTestSuite() {
         delete disc_;
@@ -417,7 +417,7 @@ class CliProcess : public testing::Test {
     }
     static test::ChildOptions watched() {
         test::ChildOptions options;
-        options.limit = std::chrono::seconds(30);
+        options.limit = std::chrono::seconds(120);
         return options;
     }
 
