@@ -2,35 +2,33 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
+#include <cstring>
+#include <string>
 
+#include "cli/process_setup.h"
+#include "engine/errors.h"
 #include "engine/program_state.h"
 
 namespace tarnwick::cli {
 
-volatile std::sig_atomic_t interruptRequested = 0;
-
-namespace {
-
-extern "C" void onInterrupt(int) {
-    interruptRequested = 1;
-    // A second Ctrl-C ends the program at once.
-    std::signal(SIGINT, SIG_DFL);
-}
-
-}  // namespace
-
-void installInterruptHandler() {
-    std::signal(SIGINT, onInterrupt);
+void requireWritten(std::FILE* out) {
+    if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+        const int error = errno;
+        throw CommandError(std::string("Cannot write to standard output. ") +
+                           std::strerror(error != 0 ? error : EIO));
+    }
 }
 
 ConsoleHost::ConsoleHost(ProgramState& state, std::FILE* out, std::FILE* err)
     : state_(state), out_(out), err_(err), errIsTerminal_(isatty(fileno(err)) != 0) {}
 
 void ConsoleHost::log(std::string_view line) {
+    errno = 0;
     std::fwrite(line.data(), 1, line.size(), out_);
     std::fputc('\n', out_);
-    std::fflush(out_);
+    requireWritten(out_);
 }
 
 void ConsoleHost::slog(std::string_view text, int panel) {
@@ -55,11 +53,15 @@ void ConsoleHost::warn(std::string_view text) {
     std::fflush(err_);
 }
 
-// Ctrl-C works like "Cancel" while no question is asked.
+// A stop signal works like "Cancel" while no question is asked.
 void ConsoleHost::processMessages() {
-    if (interruptRequested) {
+    if (stopRequested()) {
         state_.CancelRequested = true;
     }
+}
+
+bool ConsoleHost::stopRequested() {
+    return stopSignal != 0;
 }
 
 char ConsoleHost::decimalSeparator() const {

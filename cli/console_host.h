@@ -1,6 +1,5 @@
 #pragma once
 
-#include <csignal>
 #include <cstdio>
 
 #include "engine/host.h"
@@ -11,13 +10,13 @@ struct ProgramState;
 
 namespace tarnwick::cli {
 
-// Set by the Ctrl-C handler; the host turns it into a stop request at the
-// pass's next chance to handle input.
-extern volatile std::sig_atomic_t interruptRequested;
-void installInterruptHandler();
+// Throws CommandError when what was written to `out` did not all arrive (a
+// reader that went away, a full disk): a log that is lost is a failure.
+void requireWritten(std::FILE* out);
 
 // The command-line face: the message log goes to stdout line by line, the
-// progress texts go to stderr.
+// progress texts go to stderr. A line of the log that cannot be written ends
+// the command with an error; lost progress text is not worth one.
 class ConsoleHost : public Host {
   public:
     ConsoleHost(ProgramState& state, std::FILE* out, std::FILE* err);
@@ -25,6 +24,7 @@ class ConsoleHost : public Host {
     void slog(std::string_view text, int panel) override;
     void processMessages() override;
     void warn(std::string_view text) override;
+    bool stopRequested() override;
     char decimalSeparator() const override;
 
   private:

@@ -7,11 +7,33 @@
 
 #include "cli/arguments.h"
 #include "cli/console_host.h"
+#include "cli/process_setup.h"
 #include "cli/session.h"
 
+namespace {
+
+// What is still buffered for standard output must arrive too: a run whose
+// output was lost does not end with status 0.
+int withOutputWritten(int status) {
+    if (status != 0) {
+        return status;
+    }
+    try {
+        tarnwick::cli::requireWritten(stdout);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return tarnwick::cli::kExitError;
+    }
+    return status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
     using namespace tarnwick::cli;
+    openNullOntoClosedStandardDescriptors();
+    installSignalHandlers();
+    std::setlocale(LC_ALL, "");
     Arguments arguments;
     try {
         arguments = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
@@ -23,8 +45,7 @@ int main(int argc, char** argv) {
     }
     if (arguments.help) {
         std::fputs(usageText(arguments.command).c_str(), stdout);
-        return 0;
+        return withOutputWritten(kExitOk);
     }
-    installInterruptHandler();
-    return runSession(arguments, stdout, stderr);
+    return withOutputWritten(runSession(arguments, stdout, stderr));
 }

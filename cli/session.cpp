@@ -1,10 +1,12 @@
 #include "cli/session.h"
 
+#include <cerrno>
 #include <exception>
 #include <memory>
 
 #include "cli/console_host.h"
 #include "cli/playlist_output.h"
+#include "cli/process_setup.h"
 #include "engine/errors.h"
 #include "engine/program_state.h"
 #include "engine/read_evo.h"
@@ -76,8 +78,9 @@ void readPlaylist(ProgramState& state, Host& host, const std::string& playlist) 
     readXplCommand(state, host);
 }
 
-int interruptedOr(int status) {
-    return interruptRequested ? kExitInterrupted : status;
+// A run that a signal stopped says so in its exit status, whatever it did.
+int stoppedOr(int status) {
+    return stopSignal != 0 ? stoppedExitStatus(stopSignal) : status;
 }
 
 }  // namespace
@@ -89,32 +92,37 @@ int runSession(const Arguments& arguments, std::FILE* out, std::FILE* err) {
         applyOptions(arguments, *state);
         if (arguments.command == "xpl") {
             readPlaylist(*state, host, *arguments.playlist);
+            errno = 0;
             printPlaylist(state->playlist, arguments.showTags, arguments.showTree, out);
-            return kExitOk;
+            requireWritten(out);
+            return stoppedOr(kExitOk);
         }
         readEvoCommand(*state, host);
-        if (arguments.command == "read" || interruptRequested) {
-            return interruptedOr(kExitOk);
+        if (arguments.command == "read" || stopSignal != 0) {
+            return stoppedOr(kExitOk);
         }
         if (arguments.playlist) {
             readPlaylist(*state, host, *arguments.playlist);
+            if (stopSignal != 0) {
+                return stoppedOr(kExitOk);
+            }
         }
         if (arguments.streams) {
             tickOnly(*state, *arguments.streams);
         }
         if (arguments.command == "rebuild") {
             rebuildCommand(*state, host);
-            return interruptedOr(kExitOk);
+            return stoppedOr(kExitOk);
         }
         if (!state->buttons.bDemux) {
             std::fprintf(err, "Nothing to demux: no stream is chosen.\n");
             return kExitError;
         }
         demuxCommand(*state, host);
-        return interruptedOr(kExitOk);
+        return stoppedOr(kExitOk);
     } catch (const CommandError& error) {
         std::fprintf(err, "%s\n", error.what());
-        return interruptedOr(kExitError);
+        return stoppedOr(kExitError);
     } catch (const std::exception& error) {
         std::fprintf(err, "%s\n", error.what());
         return kExitError;

@@ -22,7 +22,7 @@ Continuation findContinuation(const ProgramState& state) {
 
 bool hasSecondFile(const Continuation& continuation) {
     return continuation.candidate && !continuation.secondFile.empty() &&
-           fileExists(continuation.secondFile);
+           regularFileExists(continuation.secondFile);
 }
 
 Continuation startContinuation(ProgramState& state) {

@@ -16,7 +16,8 @@ struct Continuation {
 // file of a feature, and the name of the file that would follow it.
 Continuation findContinuation(const ProgramState& state);
 
-// True when the source qualifies and its second file exists now.
+// True when the source qualifies and its second file exists now as a regular
+// file (a folder or pipe of that name is no second file).
 bool hasSecondFile(const Continuation& continuation);
 
 // Applies the continuation rule at the start of a command that reads the

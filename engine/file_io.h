@@ -3,12 +3,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 namespace tarnwick {
 
+// Two names lead to the same file exactly when their identities are equal,
+// whatever hard or symbolic links lie between them.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// A file that an output must not be, with the reason given when it is.
+struct GuardedFile {
+    FileIdentity identity;
+    std::string reason;
+};
+
 // A source file opened for reading, locked against other writers and readers
-// that lock, released when the object goes.
+// that lock, released when the object goes. Only a regular file is opened:
+// a pipe, socket or device could block the open or every read.
 class InputFile {
   public:
     // Throws CommandError "Cannot open file "<path>". <reason>".
@@ -24,21 +41,26 @@ class InputFile {
     std::int64_t size() const;
     std::int64_t position() const { return position_; }
     const std::string& path() const { return path_; }
+    FileIdentity identity() const { return identity_; }
 
   private:
     std::string path_;
+    FileIdentity identity_;  // before fd_: the open fills it in
     int fd_ = -1;
     std::int64_t position_ = 0;
 };
 
 // An output file, created or replaced, written through a large buffer so that
-// many small chunks cost few system calls.
+// many small chunks cost few system calls. A symbolic link at the name is
+// replaced by a new file, never followed; anything else that is not a regular
+// file (a folder, pipe, socket or device) is refused.
 class OutputFile {
   public:
     static constexpr std::size_t kBufferSize = 1 << 20;
 
-    // Throws CommandError "Cannot create file "<path>". <reason>".
-    explicit OutputFile(const std::string& path);
+    // Refuses the file, before it is emptied, when it turns out to be one of
+    // `guarded`. Throws CommandError "Cannot create file "<path>". <reason>".
+    explicit OutputFile(const std::string& path, std::span<const GuardedFile> guarded = {});
     // Flushes what is buffered; errors are swallowed here, so call close() to
     // learn of them.
     ~OutputFile();
@@ -58,11 +80,13 @@ class OutputFile {
     void flush();
     void close();
     const std::string& path() const { return path_; }
+    FileIdentity identity() const { return identity_; }
 
   private:
     void writeThrough(const std::uint8_t* data, std::size_t count);
 
     std::string path_;
+    FileIdentity identity_;  // before fd_: the create fills it in
     int fd_ = -1;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t buffered_ = 0;
@@ -74,7 +98,21 @@ class OutputFile {
 // never waits for bytes that will not come. Throws CommandError.
 std::int64_t readBlock(InputFile& source, std::uint8_t* buffer, std::int64_t count);
 
-// True when a file (or folder) of that name exists.
-bool fileExists(const std::string& path);
+// True when the name leads (through links, if any) to a regular file: a
+// folder, pipe or device of that name is no file to read.
+bool regularFileExists(const std::string& path);
+
+// The file or folder a name leads to now, links followed; none when it leads
+// nowhere.
+std::optional<FileIdentity> fileIdentity(const std::string& path);
+
+// What stands at an output's name now, a symbolic link at its end not
+// followed: what creating the output there would replace.
+struct OutputSpot {
+    bool isLink = false;               // replaced by the new file, never followed
+    std::optional<FileIdentity> file;  // what the name leads to (through the link, if one)
+    std::string refusal;               // why no output can be made there; empty when one can
+};
+OutputSpot lookAtOutput(const std::string& path);
 
 }  // namespace tarnwick

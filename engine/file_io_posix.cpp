@@ -24,41 +24,120 @@ std::string reason(int error) {
     throw CommandError(std::string("Cannot ") + verb + " file \"" + path + "\". " + why);
 }
 
-// Opens and locks the file; an output is emptied only once it is ours, so that
-// a name that happens to be an open source (or another output) is never
-// truncated.
-int openLocked(const std::string& path, int flags, const char* verb) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+FileIdentity identityOf(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// Why something that is not a regular file cannot be read or written. A
+// folder keeps the system's own reason.
+std::string notRegular(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return reason(EISDIR);
+    }
+    if (S_ISFIFO(mode)) {
+        return "It is a pipe (FIFO), not a regular file.";
+    }
+    if (S_ISSOCK(mode)) {
+        return "It is a socket, not a regular file.";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "It is a device, not a regular file.";
+    }
+    return "It is not a regular file.";
+}
+
+// An open that failed on something other than a regular file (a socket, or a
+// pipe without a reader) says what the name is rather than the bare error.
+std::string openFailure(const std::string& path, int error) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        return notRegular(info.st_mode);
+    }
+    return reason(error);
+}
+
+// Opens without waiting (a pipe or device could block the open itself), then
+// makes sure that what was opened is a regular file before any read or write,
+// which also could block on anything else.
+int openRegular(const std::string& path, int flags, const char* verb, FileIdentity& identity) {
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
-        fail(verb, path, reason(errno));
+        fail(verb, path, openFailure(path, errno));
     }
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
         ::close(fd);
-        fail(verb, path, reason(EISDIR));
+        fail(verb, path, reason(error));
     }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        fail(verb, path, notRegular(info.st_mode));
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+        const int error = errno;
+        ::close(fd);
+        fail(verb, path, reason(error));
+    }
+    identity = identityOf(info);
+    return fd;
+}
+
+// Another program (or another file of this one) that holds the lock keeps
+// the file from being read or replaced.
+void lock(int fd, const std::string& path, const char* verb) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
         fail(verb, path, error == EWOULDBLOCK ? "The file is in use." : reason(error));
     }
+}
+
+int openInput(const std::string& path, FileIdentity& identity) {
+    const int fd = openRegular(path, O_RDONLY, "open", identity);
+    lock(fd, path, "open");
+    return fd;
+}
+
+// A symbolic link at the name is removed, so that the new file takes its
+// place and whatever it pointed to stays as it is. Nothing is emptied before
+// the file is known to be a regular file, none of the guarded files, and
+// ours.
+int createOutput(const std::string& path, std::span<const GuardedFile> guarded,
+                 FileIdentity& identity) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (S_ISLNK(info.st_mode)) {
+            if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+                fail("create", path, reason(errno));
+            }
+        } else if (!S_ISREG(info.st_mode)) {
+            fail("create", path, notRegular(info.st_mode));
+        }
+    }
+    const int fd = openRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, "create", identity);
+    for (const GuardedFile& file : guarded) {
+        if (file.identity == identity) {
+            ::close(fd);
+            fail("create", path, file.reason);
+        }
+    }
+    lock(fd, path, "create");
     // Only a file that holds something is emptied: the file system takes a
     // truncation as a sign to write the new contents out at close, which a new
     // file need not wait for.
-    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
-    if (writing && S_ISREG(info.st_mode) && ::fstat(fd, &info) == 0 && info.st_size > 0 &&
-        ::ftruncate(fd, 0) != 0) {
+    if (::fstat(fd, &info) == 0 && info.st_size > 0 && ::ftruncate(fd, 0) != 0) {
         const int error = errno;
         ::close(fd);
-        fail(verb, path, reason(error));
+        fail("create", path, reason(error));
     }
     return fd;
 }
 
 }  // namespace
 
-InputFile::InputFile(const std::string& path)
-    : path_(path), fd_(openLocked(path, O_RDONLY, "open")) {}
+InputFile::InputFile(const std::string& path) : path_(path), fd_(openInput(path, identity_)) {}
 
 InputFile::~InputFile() {
     if (fd_ >= 0) {
@@ -93,8 +172,8 @@ std::int64_t InputFile::size() const {
     return static_cast<std::int64_t>(info.st_size);
 }
 
-OutputFile::OutputFile(const std::string& path)
-    : path_(path), fd_(openLocked(path, O_WRONLY | O_CREAT, "create")) {}
+OutputFile::OutputFile(const std::string& path, std::span<const GuardedFile> guarded)
+    : path_(path), fd_(createOutput(path, guarded, identity_)) {}
 
 OutputFile::~OutputFile() {
     try {
@@ -195,9 +274,35 @@ std::int64_t readBlock(InputFile& source, std::uint8_t* buffer, std::int64_t cou
     return got;
 }
 
-bool fileExists(const std::string& path) {
+bool regularFileExists(const std::string& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return identityOf(info);
+}
+
+OutputSpot lookAtOutput(const std::string& path) {
+    OutputSpot spot;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return spot;  // nothing there yet, or unreachable: the create says why
+    }
+    if (S_ISLNK(info.st_mode)) {
+        spot.isLink = true;
+        spot.file = fileIdentity(path);
+        return spot;
+    }
+    spot.file = identityOf(info);
+    if (!S_ISREG(info.st_mode)) {
+        spot.refusal = notRegular(info.st_mode);
+    }
+    return spot;
 }
 
 }  // namespace tarnwick

@@ -24,6 +24,10 @@ class Host {
     virtual void processMessages() {}
     // A pass calls this every 64 MiB.
     virtual void repaint() {}
+    // A command without progress points (the playlist scan) asks this once
+    // per block: true ends its reading early, as "Cancel" ends a pass. The
+    // window never asks to stop one.
+    virtual bool stopRequested() { return false; }
 
     // The current local date and time as days (fractions of a day included).
     virtual double now();

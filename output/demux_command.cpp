@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/continuation.h"
 #include "engine/demux_pass.h"
@@ -12,6 +14,7 @@
 #include "engine/frame_count_report.h"
 #include "engine/host.h"
 #include "engine/output_files.h"
+#include "engine/output_guard.h"
 #include "engine/paths.h"
 #include "engine/program_state.h"
 
@@ -19,32 +22,48 @@ namespace tarnwick {
 
 namespace {
 
+// The file of one ticked box, named before anything is created.
+struct PlannedOutput {
+    std::unique_ptr<OutputFile>* file;
+    std::string tail;  // the box's caption and extension
+    std::string name;
+};
+
+template <std::size_t N, std::size_t M>
+void planTicked(std::vector<PlannedOutput>& plan, std::array<std::unique_ptr<OutputFile>, N>& files,
+                const std::array<StreamBox, M>& boxes, const std::string& prefix,
+                const std::string& extension) {
+    for (std::size_t slot = 0; slot < N; ++slot) {
+        if (boxes[slot].checked) {
+            std::string tail = boxes[slot].caption + "." + extension;
+            std::string name = prefix + "." + tail;
+            plan.push_back({&files[slot], std::move(tail), std::move(name)});
+        }
+    }
+}
+
+// Every ticked box in the order of creation: video, audio, subpicture.
+std::vector<PlannedOutput> planOutputs(const ProgramState& state, OutputFiles& outputs,
+                                       const std::string& prefix) {
+    std::vector<PlannedOutput> plan;
+    planTicked(plan, outputs.video, state.boxes.video, prefix, state.options.eVideoExt);
+    planTicked(plan, outputs.audio, state.boxes.audio, prefix, state.options.eAudioExt);
+    planTicked(plan, outputs.subpicture, state.boxes.subpicture, prefix, state.options.eSubExt);
+    return plan;
+}
+
 // Captions come from the stream names or from the playlist; a caption (or an
 // extension) that holds a folder break would name a file in another folder,
 // so such a file cannot be created.
-std::unique_ptr<OutputFile> createOutput(const std::string& prefix, const StreamBox& box,
-                                         const std::string& extension, Host& host) {
-    const std::string tail = box.caption + "." + extension;
-    const std::string name = prefix + "." + tail;
-    for (char c : tail) {
+void createOutput(const PlannedOutput& output, OutputGuard& guard, Host& host) {
+    for (char c : output.tail) {
         if (isFolderBreak(c)) {
-            throw CommandError("Cannot create file \"" + name + "\". " + std::strerror(EINVAL));
+            throw CommandError("Cannot create file \"" + output.name + "\". " +
+                               std::strerror(EINVAL));
         }
     }
-    auto file = std::make_unique<OutputFile>(name);
-    host.log("Creating " + name);
-    return file;
-}
-
-template <std::size_t N, std::size_t M>
-void createTicked(std::array<std::unique_ptr<OutputFile>, N>& files,
-                  const std::array<StreamBox, M>& boxes, const std::string& prefix,
-                  const std::string& extension, Host& host) {
-    for (std::size_t slot = 0; slot < N; ++slot) {
-        if (boxes[slot].checked) {
-            files[slot] = createOutput(prefix, boxes[slot], extension, host);
-        }
-    }
+    *output.file = guard.create(output.name);
+    host.log("Creating " + output.name);
 }
 
 }  // namespace
@@ -58,6 +77,16 @@ std::string outputPrefix(const ProgramState& state) {
     return folder + (hasBreak ? "" : std::string(1, kPathSeparator)) + state.names.EVObase;
 }
 
+OutputGuard guardOfInputs(std::string command, const ProgramState& state,
+                          const Continuation& continuation) {
+    OutputGuard guard(std::move(command));
+    guard.addInput(state.options.eEVOfile);
+    if (continuation.candidate) {
+        guard.addInput(continuation.secondFile);
+    }
+    return guard;
+}
+
 void demuxCommand(ProgramState& state, Host& host) {
     state.buttons.bDemux = false;
     host.showPage(0);
@@ -65,16 +94,23 @@ void demuxCommand(ProgramState& state, Host& host) {
     const std::string prefix = outputPrefix(state);
     state.streams.FrameCounts = {0, 0};
     const Continuation continuation = startContinuation(state);
+    OutputFiles outputs;
+    const std::vector<PlannedOutput> plan = planOutputs(state, outputs, prefix);
+    OutputGuard guard = guardOfInputs("demux", state, continuation);
+    std::vector<std::string> names;
+    for (const PlannedOutput& output : plan) {
+        names.push_back(output.name);
+    }
+    guard.checkNames(names);
 
     host.log("Opening file " + state.names.EVOname);
     host.slog("Opening", kActivityPanel);
     auto source = std::make_unique<InputFile>(state.options.eEVOfile);
     host.log("File size: " + std::to_string(source->size() / 1048576) + " Mbytes.");
 
-    OutputFiles outputs;
-    createTicked(outputs.video, state.boxes.video, prefix, state.options.eVideoExt, host);
-    createTicked(outputs.audio, state.boxes.audio, prefix, state.options.eAudioExt, host);
-    createTicked(outputs.subpicture, state.boxes.subpicture, prefix, state.options.eSubExt, host);
+    for (const PlannedOutput& output : plan) {
+        createOutput(output, guard, host);
+    }
 
     host.slog("Demuxing " + fileNamePart(source->path()), kActivityPanel);
     demux(state, host, PassMode::Demux, *source, &outputs);

@@ -1,45 +1,18 @@
 #include "output/rebuild_command.h"
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "engine/continuation.h"
-#include "engine/errors.h"
 #include "engine/file_io.h"
 #include "engine/host.h"
+#include "engine/output_guard.h"
 #include "engine/paths.h"
 #include "engine/program_state.h"
 #include "output/demux_command.h"
 #include "output/rebuild_pass.h"
 
 namespace tarnwick {
-
-namespace {
-
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
-}
-
-// Creating the output empties it, so an output that is (through a link, say)
-// one of the files the command reads would destroy that file before it is
-// read.
-void refuseToReplaceAnInput(const std::string& outputName, const ProgramState& state,
-                            const Continuation& continuation) {
-    auto refuse = [&](const std::string& input) {
-        throw CommandError("Cannot create file \"" + outputName + "\". It is the file \"" + input +
-                           "\" that the rebuild reads.");
-    };
-    if (sameFile(outputName, state.options.eEVOfile)) {
-        refuse(state.options.eEVOfile);
-    }
-    if (continuation.candidate && sameFile(outputName, continuation.secondFile)) {
-        refuse(continuation.secondFile);
-    }
-}
-
-}  // namespace
 
 void rebuildCommand(ProgramState& state, Host& host) {
     // Unlike "Read EVO" and "Demux", the rebuild marks only its own output
@@ -50,7 +23,8 @@ void rebuildCommand(ProgramState& state, Host& host) {
         prefix += "_2";
     }
     const std::string outputName = prefix + ".rebuilt.EVO";
-    refuseToReplaceAnInput(outputName, state, continuation);
+    OutputGuard guard = guardOfInputs("rebuild", state, continuation);
+    guard.checkNames({outputName});
 
     state.buttons.bDemux = false;
     host.showPage(0);
@@ -61,21 +35,21 @@ void rebuildCommand(ProgramState& state, Host& host) {
     host.slog("Opening", kActivityPanel);
     auto source = std::make_unique<InputFile>(state.options.eEVOfile);
     host.log("File size: " + std::to_string(source->size() / 1048576) + " Mbytes.");
-    OutputFile output(outputName);
+    const std::unique_ptr<OutputFile> output = guard.create(outputName);
     host.log("Creating " + outputName);
 
     host.slog("Rebuilding " + fileNamePart(source->path()), kActivityPanel);
-    Rebuild(state, host, *source, output);
+    Rebuild(state, host, *source, *output);
     if (continueIntoSecondFile(state, continuation)) {
         source.reset();
         source = std::make_unique<InputFile>(continuation.secondFile);
         const std::string name = fileNamePart(continuation.secondFile);
         host.log("Continue on " + name);
         host.slog("Rebuilding " + name, kActivityPanel);
-        Rebuild(state, host, *source, output);
+        Rebuild(state, host, *source, *output);
     }
     source.reset();
-    output.close();
+    output->close();
 
     finishCommand(host);
 }

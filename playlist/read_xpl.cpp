@@ -18,8 +18,8 @@ namespace {
 
 constexpr int kXplPage = 4;
 
-// Reads the whole file block by block through the scanner, and returns the
-// playlist's name.
+// Reads the whole file block by block through the scanner, unless the face
+// asks to stop, and returns the playlist's name.
 std::string scanTags(ProgramState& state, Host& host, InputFile& file,
                      const XplReadSettings& settings) {
     MediaAttributeReader attributes(state.codecs);
@@ -30,7 +30,7 @@ std::string scanTags(ProgramState& state, Host& host, InputFile& file,
     const std::int64_t size = file.size();
     const auto blockSize = static_cast<std::int64_t>(
         std::clamp<std::size_t>(settings.blockSize, 1, state.ReadBuffer.size()));
-    while (file.position() < size) {
+    while (file.position() < size && !host.stopRequested()) {
         const std::int64_t got = readBlock(file, state.ReadBuffer.data(), blockSize);
         host.slog(std::to_string(file.position()) + "/" + std::to_string(size) + " bytes",
                   kProgressPanel);

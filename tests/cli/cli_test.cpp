@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/arguments.h"
 #include "cli/console_host.h"
+#include "cli/process_setup.h"
 #include "cli/session.h"
 #include "tests/support/command.h"
 #include "tests/support/evo_builder.h"
@@ -61,7 +66,7 @@ class Cli : public testing::Test {
         delete disc_;
         delete dir_;
     }
-    void TearDown() override { interruptRequested = 0; }
+    void TearDown() override { stopSignal = 0; }
 
     static test::TempDir* dir_;
     static sample::SampleDisc* disc_;
@@ -344,7 +349,7 @@ TEST_F(Cli, InterruptStopsLikeCancelAndExitsWith130) {
     // A file long enough for a progress step, where the interrupt is seen.
     const fs::path big = dir_->path() / "big" / "HVDVD_TS" / "FEATURE_1.EVO";
     sample::writeSampleDisc(dir_->path() / "big", 12);
-    interruptRequested = 1;
+    stopSignal = SIGINT;
     const CliRun run =
         runCli({"demux", big.string(), "-o", dir_->path().string(), "--full", "--no-details"});
     EXPECT_EQ(run.status, kExitInterrupted);
@@ -352,6 +357,15 @@ TEST_F(Cli, InterruptStopsLikeCancelAndExitsWith130) {
     EXPECT_NE(run.out.find("Done.\n\n"), std::string::npos);
     EXPECT_EQ(run.out.find("frames ("), std::string::npos);
     EXPECT_EQ(run.out.find("Continue on"), std::string::npos);
+}
+
+TEST_F(Cli, InterruptStopsTheXplScan) {
+    stopSignal = SIGINT;
+    const CliRun run = runCli({"xpl", disc_->playlist.string(), "--tags"});
+    EXPECT_EQ(run.status, kExitInterrupted);
+    EXPECT_EQ(run.out, "Open VPLST000.XPL\nFilesize: " +
+                           std::to_string(fs::file_size(disc_->playlist)) + " bytes\nDone.\n\n")
+        << "no tag was read";
 }
 
 TEST(CliProgram, HelpAndUsageExitStatuses) {
@@ -365,6 +379,218 @@ TEST(CliProgram, HelpAndUsageExitStatuses) {
         << rebuildHelp.output;
     EXPECT_EQ(test::runCommand(test::shellQuote(program) + " 2>/dev/null").status, 2);
     EXPECT_EQ(test::runCommand(test::shellQuote(program) + " read 2>/dev/null").status, 2);
+}
+
+std::string program() {
+    return std::string(TARNWICK_BINARY_DIR) + "/cli/tarnwick-cli";
+}
+
+// The command line that runs tarnwick-cli itself as the child (exec), so
+// that signals sent to the child reach it.
+std::string cliCommand(const std::vector<std::string>& args) {
+    std::string command = "exec " + test::shellQuote(program());
+    for (const std::string& arg : args) {
+        command += " " + test::shellQuote(arg);
+    }
+    return command;
+}
+
+// Runs of the program as a child process, with a watchdog: a run that hangs
+// fails instead of blocking the suite.
+class CliProcess : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new test::TempDir("tarnwick_cli_process");
+        // Each file is larger than 4 MiB: its passes have a progress point.
+        disc_ = new sample::SampleDisc(sample::writeSampleDisc(dir_->path() / "disc", 16));
+    }
+    static void TearDownTestSuite() {
+        delete disc_;
+        delete dir_;
+    }
+    static fs::path freshFolder(const std::string& name) {
+        const fs::path folder = dir_->path() / name;
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        return folder;
+    }
+    static test::ChildOptions watched() {
+        test::ChildOptions options;
+        options.limit = std::chrono::seconds(120);
+        return options;
+    }
+
+    static test::TempDir* dir_;
+    static sample::SampleDisc* disc_;
+};
+
+test::TempDir* CliProcess::dir_ = nullptr;
+sample::SampleDisc* CliProcess::disc_ = nullptr;
+
+TEST_F(CliProcess, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+    const fs::path layout = freshFolder("pipes");
+    const fs::path video = layout / "HVDVD_TS";
+    fs::create_directories(video);
+    fs::copy_file(disc_->feature1, video / "FEATURE_1.EVO");
+    const std::string pipe = (layout / "pipe.EVO").string();
+    const std::string out = (layout / "out").string();
+    fs::create_directories(out);
+    for (const fs::path& name :
+         {fs::path(pipe), video / "FEATURE_2.EVO", fs::path(out) / "FEATURE_1.VC-1.stream.0.mpv"}) {
+        ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0) << name;
+    }
+    const std::string first = (video / "FEATURE_1.EVO").string();
+    const std::string notAFile = "\". It is a pipe (FIFO), not a regular file.\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a pipe as source", {"read", pipe}, 1, "Cannot open file \"" + pipe + notAFile},
+        {"a pipe as playlist", {"xpl", pipe}, 1, "Cannot open file \"" + pipe + notAFile},
+        {"a pipe as output",
+         {"demux", first, "-o", out, "--no-continue", "--no-details"},
+         1,
+         "Cannot create file \"" + out + "/FEATURE_1.VC-1.stream.0.mpv" + notAFile},
+        {"a pipe named as the second file", {"read", first, "--no-details"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ChildProcess child(cliCommand(c.args), watched());
+        const auto run = child.finish();
+        ASSERT_FALSE(run.timedOut) << "it waited for the pipe";
+        EXPECT_TRUE(run.exited);
+        EXPECT_EQ(run.status, c.status);
+        ASSERT_GE(run.err.size(), c.err.size());
+        EXPECT_EQ(run.err.substr(run.err.size() - c.err.size()), c.err) << "after the progress";
+        EXPECT_EQ(run.out.find("Continue on"), std::string::npos);
+        if (c.status == 0) {
+            EXPECT_NE(run.out.find("\nDone.\n"), std::string::npos) << "the first file was read";
+        }
+    }
+}
+
+TEST_F(CliProcess, StopSignalsEndThePassLikeCancel) {
+    const std::string source = disc_->feature1.string();
+    const std::vector<std::string> options = {"--no-details"};
+    std::vector<std::string> demux = {"demux", source};
+    demux.insert(demux.end(), options.begin(), options.end());
+    const fs::path whole = freshFolder("whole");
+    std::vector<std::string> wholeRun = demux;
+    wholeRun.insert(wholeRun.end(), {"-o", whole.string()});
+    ASSERT_EQ(runCli(wholeRun).status, kExitOk);
+    // The progress that Read EVO writes before the demux pass starts: the
+    // child may write that much and no more until the test reads, so it can
+    // reach the demux pass's first progress point but not pass it unstopped.
+    std::vector<std::string> read = {"read", source};
+    read.insert(read.end(), options.begin(), options.end());
+    const std::size_t readProgress = runCli(read).err.size();
+    ASSERT_GT(readProgress, 0u);
+
+    struct Case {
+        int signal;
+        int status;
+    };
+    for (const Case c : {Case{SIGTERM, 143}, Case{SIGHUP, 129}, Case{SIGINT, 130}}) {
+        SCOPED_TRACE(strsignal(c.signal));
+        const fs::path stopped = freshFolder("stopped");
+        std::vector<std::string> args = demux;
+        args.insert(args.end(), {"-o", stopped.string()});
+        test::ChildOptions childOptions = watched();
+        childOptions.errorRoom = readProgress + 8;
+        test::ChildProcess child(cliCommand(args), childOptions);
+        ASSERT_TRUE(child.waitForOutput("\nCreating ")) << "the demux began";
+        child.sendSignal(c.signal);
+        const auto run = child.finish();
+        ASSERT_FALSE(run.timedOut);
+        ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+        EXPECT_EQ(run.status, c.status);
+        const std::string end = "\nDone.\n\n";
+        ASSERT_GE(run.out.size(), end.size());
+        EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end)
+            << "no frame counts after a stop";
+        EXPECT_EQ(run.out.rfind("Continue on"), run.out.find("Continue on"))
+            << "only Read EVO went on into the second file";
+
+        ASSERT_EQ(test::filesIn(stopped), test::filesIn(whole));
+        for (const std::string& name : test::filesIn(stopped)) {
+            SCOPED_TRACE(name);
+            const test::Bytes part = test::readFile((stopped / name).string());
+            const test::Bytes full = test::readFile((whole / name).string());
+            ASSERT_LE(part.size(), full.size());
+            EXPECT_TRUE(std::equal(part.begin(), part.end(), full.begin())) << "not a prefix";
+        }
+        const std::string video = "FEATURE_1_2.VC-1.stream.0.mpv";
+        EXPECT_GT(fs::file_size(stopped / video), 0u);
+        EXPECT_LT(fs::file_size(stopped / video), fs::file_size(whole / video));
+    }
+}
+
+TEST_F(CliProcess, ClosedStandardStreamsTakeNoOutputsPlace) {
+    const std::vector<std::string> args = {"demux", disc_->feature1.string(), "--no-continue",
+                                           "--no-details", "-o"};
+    const fs::path expected = freshFolder("expected");
+    std::vector<std::string> expectedRun = args;
+    expectedRun.push_back(expected.string());
+    ASSERT_EQ(runCli(expectedRun).status, kExitOk);
+    const fs::path closed = freshFolder("closed");
+    std::vector<std::string> closedRun = args;
+    closedRun.push_back(closed.string());
+    test::ChildProcess child(cliCommand(closedRun) + " <&- >&- 2>&-", watched());
+    const auto run = child.finish();
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(test::filesIn(closed), test::filesIn(expected));
+    for (const std::string& name : test::filesIn(closed)) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(test::readFile((closed / name).string()) ==
+                    test::readFile((expected / name).string()));
+    }
+}
+
+TEST_F(CliProcess, LostStandardOutputIsAnError) {
+    const std::vector<std::string> read = {"read", disc_->feature1.string(), "--no-details"};
+    struct Case {
+        const char* what;
+        std::string command;
+        bool readerGone;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a pipe whose reader is gone", cliCommand(read), true, "Broken pipe"},
+        {"a full disk", cliCommand(read) + " >/dev/full", false, "No space left on device"},
+        {"help on a full disk", cliCommand({"read", "--help"}) + " >/dev/full", false,
+         "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ChildOptions options = watched();
+        options.outputReaderGone = c.readerGone;
+        test::ChildProcess child(c.command, options);
+        const auto run = child.finish();
+        ASSERT_FALSE(run.timedOut);
+        ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+        EXPECT_EQ(run.status, kExitError);
+        EXPECT_EQ(run.err, "Cannot write to standard output. " + c.reason + "\n");
+    }
+}
+
+TEST_F(CliProcess, AFileSizeLimitIsAStreamWriteError) {
+    const fs::path out = freshFolder("limited");
+    test::ChildProcess child(
+        "ulimit -f 200; " + cliCommand({"demux", disc_->feature1.string(), "--no-continue",
+                                        "--no-details", "-o", out.string()}),
+        watched());
+    const auto run = child.finish();
+    ASSERT_FALSE(run.timedOut);
+    ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+    EXPECT_EQ(run.status, kExitError);
+    const std::string end = "Stream write error\n";
+    ASSERT_GE(run.err.size(), end.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - end.size()), end);
 }
 
 }  // namespace

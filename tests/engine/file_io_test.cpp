@@ -1,6 +1,11 @@
 #include "engine/file_io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -8,6 +13,7 @@
 
 #include "engine/errors.h"
 #include "tests/support/evo_builder.h"
+#include "tests/support/file_size_limit.h"
 
 namespace tarnwick {
 namespace {
@@ -149,12 +155,11 @@ TEST_F(FileIo, CreateErrorsNameTheFile) {
     }
 }
 
-TEST_F(FileIo, AFullDiskIsAStreamWriteError) {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full here";
-    }
-    OutputFile out("/dev/full");
-    const test::Bytes chunk = test::counting(1000);
+TEST_F(FileIo, AWritePastTheFileSizeLimitIsAStreamWriteError) {
+    OutputFile out(path("out.mpv"));
+    OutputFile direct(path("direct.mpv"));
+    const test::FileSizeLimit limit(1000);
+    const test::Bytes chunk = test::counting(2000);
     out.write(chunk.data(), chunk.size());  // still in the buffer
     try {
         out.close();
@@ -162,9 +167,139 @@ TEST_F(FileIo, AFullDiskIsAStreamWriteError) {
     } catch (const CommandError& error) {
         EXPECT_EQ(std::string(error.what()), "Stream write error");
     }
-    OutputFile direct("/dev/full");
     const test::Bytes big(2u << 20, 1);
     EXPECT_THROW(direct.write(big.data(), big.size()), CommandError);
+}
+
+// A name bound to a socket, removed with the object.
+class SocketFile {
+  public:
+    explicit SocketFile(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        bound_ = fd_ >= 0 &&
+                 ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~SocketFile() { ::close(fd_); }
+    bool bound() const { return bound_; }
+
+  private:
+    int fd_;
+    bool bound_ = false;
+};
+
+TEST_F(FileIo, OnlyRegularFilesAreReadOrWritten) {
+    // The pipe is held open at both ends, so that even an open that waits
+    // for the other end comes back here and the test fails instead of hanging.
+    ASSERT_EQ(::mkfifo(path("pipe.EVO").c_str(), 0600), 0);
+    const int pipeHeld = ::open(path("pipe.EVO").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(pipeHeld, 0);
+    const SocketFile socket(path("socket.EVO"));
+    ASSERT_TRUE(socket.bound());
+    fs::create_directory(path("folder.EVO"));
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a pipe", path("pipe.EVO"), "It is a pipe (FIFO), not a regular file."},
+        {"a socket", path("socket.EVO"), "It is a socket, not a regular file."},
+        {"a device", "/dev/null", "It is a device, not a regular file."},
+        {"a folder", path("folder.EVO"), "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            InputFile file(c.name);
+            ADD_FAILURE() << "opened";
+        } catch (const CommandError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Cannot open file \"" + c.name + "\". " + c.reason);
+        }
+        try {
+            OutputFile file(c.name);
+            ADD_FAILURE() << "created";
+        } catch (const CommandError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Cannot create file \"" + c.name + "\". " + c.reason);
+        }
+        EXPECT_EQ(lookAtOutput(c.name).refusal, c.reason);
+        EXPECT_FALSE(regularFileExists(c.name));
+    }
+    ::close(pipeHeld);
+    test::writeFile(path("a.EVO"), test::counting(10));
+    fs::create_symlink(path("a.EVO"), path("link.EVO"));
+    EXPECT_TRUE(regularFileExists(path("a.EVO")));
+    EXPECT_TRUE(regularFileExists(path("link.EVO"))) << "a link to a file leads to a file";
+    EXPECT_FALSE(regularFileExists(path("none.EVO")));
+}
+
+TEST_F(FileIo, AnOutputNameThatIsALinkIsReplacedNotFollowed) {
+    test::writeFile(path("elsewhere.bin"), test::counting(50));
+    struct Case {
+        const char* what;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"a link to a file", path("elsewhere.bin")},
+        {"a link to nothing", path("nothing.bin")},
+        {"a link to a device", "/dev/null"},
+        {"a link to a folder", dir_.string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = path("out.mpv");
+        fs::remove(name);
+        fs::create_symlink(c.target, name);
+        EXPECT_TRUE(lookAtOutput(name).isLink);
+        EXPECT_EQ(lookAtOutput(name).refusal, "");
+        {
+            OutputFile out(name);
+            const test::Bytes bytes = {1, 2, 3};
+            out.write(bytes.data(), bytes.size());
+            out.close();
+        }
+        EXPECT_FALSE(fs::is_symlink(name));
+        EXPECT_EQ(test::readFile(name), (test::Bytes{1, 2, 3}));
+    }
+    EXPECT_EQ(test::readFile(path("elsewhere.bin")), test::counting(50));
+    EXPECT_FALSE(fs::exists(path("nothing.bin")));
+}
+
+TEST_F(FileIo, IdentitiesSeeThroughLinks) {
+    test::writeFile(path("a.EVO"), test::counting(10));
+    test::writeFile(path("b.EVO"), test::counting(10));
+    fs::create_hard_link(path("a.EVO"), path("hard.EVO"));
+    fs::create_symlink(path("a.EVO"), path("soft.EVO"));
+    const auto a = fileIdentity(path("a.EVO"));
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(fileIdentity(path("hard.EVO")), a);
+    EXPECT_EQ(fileIdentity(path("soft.EVO")), a);
+    EXPECT_NE(fileIdentity(path("b.EVO")), a);
+    EXPECT_EQ(fileIdentity(path("none.EVO")), std::nullopt);
+    EXPECT_EQ(InputFile(path("soft.EVO")).identity(), *a);
+    EXPECT_EQ(lookAtOutput(path("soft.EVO")).file, a);
+    EXPECT_EQ(lookAtOutput(path("hard.EVO")).file, a);
+    EXPECT_FALSE(lookAtOutput(path("hard.EVO")).isLink);
+    EXPECT_EQ(lookAtOutput(path("none.EVO")).file, std::nullopt);
+}
+
+TEST_F(FileIo, AGuardedFileIsRefusedBeforeItIsEmptied) {
+    test::writeFile(path("a.EVO"), test::counting(10));
+    fs::create_hard_link(path("a.EVO"), path("out.mpv"));
+    const GuardedFile guarded[] = {{*fileIdentity(path("a.EVO")), "It is the source."}};
+    try {
+        OutputFile out(path("out.mpv"), guarded);
+        FAIL() << "created";
+    } catch (const CommandError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot create file \"" + path("out.mpv") + "\". It is the source.");
+    }
+    EXPECT_EQ(test::readFile(path("a.EVO")), test::counting(10));
+    OutputFile other(path("other.mpv"), guarded);
+    EXPECT_EQ(other.identity(), fileIdentity(path("other.mpv")));
 }
 
 }  // namespace

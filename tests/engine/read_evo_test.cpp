@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -66,13 +67,16 @@ TEST_F(ReadEvo, NoContinuationCases) {
         const char* second;  // nullptr: none
         bool continueTicked;
         const char* base;
+        bool secondIsFolder;
     };
     const Case cases[] = {
-        {"second file absent", "FEATURE_1.EVO", nullptr, true, "FEATURE_1"},
-        {"lower case name", "feature_1.evo", "feature_2.evo", true, "feature_1"},
-        {"lower case extension", "FEATURE_1.evo", "FEATURE_2.EVO", true, "FEATURE_1"},
-        {"option unticked", "FEATURE_1.EVO", "FEATURE_2.EVO", false, "FEATURE_1"},
-        {"not a first file", "FEATURE_2.EVO", "FEATURE_3.EVO", true, "FEATURE_2"},
+        {"second file absent", "FEATURE_1.EVO", nullptr, true, "FEATURE_1", false},
+        {"lower case name", "feature_1.evo", "feature_2.evo", true, "feature_1", false},
+        {"lower case extension", "FEATURE_1.evo", "FEATURE_2.EVO", true, "FEATURE_1", false},
+        {"option unticked", "FEATURE_1.EVO", "FEATURE_2.EVO", false, "FEATURE_1", false},
+        {"not a first file", "FEATURE_2.EVO", "FEATURE_3.EVO", true, "FEATURE_2", false},
+        {"a folder named as the second file", "FEATURE_1.EVO", "FEATURE_2.EVO", true, "FEATURE_1",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -80,10 +84,12 @@ TEST_F(ReadEvo, NoContinuationCases) {
         disc.state.options.cbDetails = false;
         disc.state.options.cbContinue = c.continueTicked;
         disc.choose(disc.writeEvo(c.first, mpeg2Pictures(2)));
-        if (c.second != nullptr) {
+        if (c.secondIsFolder) {
+            std::filesystem::create_directory(disc.videoFolder() + "/" + c.second);
+        } else if (c.second != nullptr) {
             disc.writeEvo(c.second, mpeg2Pictures(2));
         }
-        readEvoCommand(disc.state, disc.host);
+        EXPECT_NO_THROW(readEvoCommand(disc.state, disc.host));
         EXPECT_EQ(disc.state.names.EVObase, c.base);
         for (const auto& line : disc.host.lines) {
             EXPECT_EQ(line.rfind("Continue on", 0), std::string::npos);

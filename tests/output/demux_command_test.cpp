@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/file_io.h"
 #include "engine/read_evo.h"
 #include "tests/support/disc_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace tarnwick {
 namespace {
@@ -312,16 +314,12 @@ TEST_F(Demux, CreateErrorsReleaseTheSourceAndKeepEarlierFilesEmpty) {
 }
 
 TEST_F(Demux, AFullDiskIsAStreamWriteErrorAndTheSourceIsUntouched) {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full here";
-    }
     const Streams streams = manyStreams(20, 10);
     choose(writeEvo("FEATURE_1.EVO", streams.file));
     readEvoCommand(state, host);
-    // The video output lands on a device that is always full.
-    fs::create_symlink("/dev/full", output("FEATURE_1.VC-1.stream.0.mpv"));
     host.lines.clear();
     try {
+        const test::FileSizeLimit limit(64 << 10);  // the video output is larger
         demuxCommand(state, host);
         FAIL() << "no error";
     } catch (const CommandError& error) {
@@ -332,6 +330,89 @@ TEST_F(Demux, AFullDiskIsAStreamWriteErrorAndTheSourceIsUntouched) {
     EXPECT_NO_THROW(OutputFile again(output("FEATURE_1.DD.stream.00.mpa")))
         << "every output was closed";
     EXPECT_FALSE(state.buttons.bCancel);
+}
+
+TEST_F(Demux, RefusesOutputsThatAreAFileItReadsOrEachOther) {
+    const Streams first = manyStreams(3, 12);
+    const Streams second = manyStreams(2, 13);
+    const std::string source = writeEvo("FEATURE_1.EVO", first.file);
+    const std::string secondFile = writeEvo("FEATURE_2.EVO", second.file);
+    choose(source);
+    readEvoCommand(state, host);  // continued: the names begin with FEATURE_1_2
+    // An output created before the one refused, holding a file of the user's.
+    const std::string earlier = output("FEATURE_1_2.VC-1.stream.0.mpv");
+    const std::string dd = output("FEATURE_1_2.DD.stream.00.mpa");
+    const std::string dts = output("FEATURE_1_2.DTSHD.stream.01.mpa");
+    const std::string mpeg2 = output("FEATURE_1_2.MPEG-2.stream.1.mpv");
+    const auto readsReason = [](const std::string& input) {
+        return "It is the file \"" + input + "\" that the demux reads.";
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string refused;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a symbolic link to the second file", [&] { fs::create_symlink(secondFile, mpeg2); },
+         mpeg2, readsReason(secondFile)},
+        {"a symbolic link to the source", [&] { fs::create_symlink(source, dd); }, dd,
+         readsReason(source)},
+        {"a hard link to the source", [&] { fs::create_hard_link(source, dd); }, dd,
+         readsReason(source)},
+        {"a hard link to the second file", [&] { fs::create_hard_link(secondFile, dts); }, dts,
+         readsReason(secondFile)},
+        {"two boxes with one caption",
+         [&] { state.boxes.audio[1].caption = state.boxes.audio[0].caption; }, dd,
+         "It is the same file as the output \"" + dd + "\"."},
+        {"two names of one file",
+         [&] {
+             test::writeFile(dd, test::counting(30));
+             fs::create_hard_link(dd, dts);
+         },
+         dts, "It is the same file as the output \"" + dd + "\"."},
+    };
+    const auto boxes = state.boxes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(outputFolder())) {
+            fs::remove(entry.path());
+        }
+        test::writeFile(earlier, test::counting(20));
+        state.boxes = boxes;
+        state.names.EVObase = "FEATURE_1_2";
+        c.arrange();
+        host.lines.clear();
+        try {
+            demuxCommand(state, host);
+            ADD_FAILURE() << "no error";
+        } catch (const CommandError& error) {
+            EXPECT_EQ(error.what(), "Cannot create file \"" + c.refused + "\". " + c.reason);
+        }
+        EXPECT_TRUE(host.lines.empty()) << "refused before it starts";
+        EXPECT_EQ(test::readFile(earlier), test::counting(20)) << "nothing was emptied";
+        EXPECT_EQ(test::readFile(source), first.file);
+        EXPECT_EQ(test::readFile(secondFile), second.file);
+    }
+}
+
+TEST_F(Demux, AnOutputNameThatIsALinkElsewhereBecomesTheOutput) {
+    const Streams streams = manyStreams(3, 14);
+    choose(writeEvo("MOVIE.EVO", streams.file));
+    readEvoCommand(state, host);
+    const std::string elsewhere = (dir.path() / "elsewhere.bin").string();
+    test::writeFile(elsewhere, test::counting(40));
+    fs::create_symlink(elsewhere, output("MOVIE.VC-1.stream.0.mpv"));
+    fs::create_symlink(dir.path() / "nothing.bin", output("MOVIE.DD.stream.00.mpa"));
+    demuxCommand(state, host);
+    EXPECT_EQ(test::readFile(elsewhere), test::counting(40));
+    EXPECT_FALSE(fs::exists(dir.path() / "nothing.bin"));
+    for (const char* name : {"VC-1.stream.0.mpv", "DD.stream.00.mpa"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(fs::is_symlink(output("MOVIE." + std::string(name))));
+        EXPECT_EQ(test::readFile(output("MOVIE." + std::string(name))),
+                  streams.elementary.at(name));
+    }
 }
 
 TEST_F(Demux, DamagedFilesDemuxWithoutHarm) {

@@ -14,6 +14,7 @@
 #include "engine/read_evo.h"
 #include "playlist/read_xpl.h"
 #include "tests/support/disc_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace tarnwick {
 namespace {
@@ -461,17 +462,14 @@ TEST_F(Rebuild, FilesThatCannotBeOpenedOrCreated) {
 }
 
 TEST_F(Rebuild, AFullDiskIsAStreamWriteErrorAndTheSourceIsUntouched) {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full here";
-    }
     Twin twin;
     for (int i = 0; i < 1000; ++i) {  // more than the output's buffer
         twin.pack(vc1(0x55), vc1(0x55));
     }
     choose(writeEvo("FEATURE_1.EVO", twin.source));
     readEvo();
-    fs::create_symlink("/dev/full", output("FEATURE_1.rebuilt.EVO"));
     try {
+        const test::FileSizeLimit limit(100 << 10);
         rebuildCommand(state, host);
         FAIL() << "no error";
     } catch (const CommandError& error) {
@@ -513,14 +511,21 @@ TEST_F(Rebuild, RefusesAnOutputThatIsAFileItReads) {
         std::string outputName;
         std::string target;
         bool cbContinue;
+        bool hardLink;
     };
     const Case cases[] = {
-        {"the source", output("FEATURE_1.rebuilt.EVO"), first, false},
-        {"the second file", output("FEATURE_1_2.rebuilt.EVO"), second, true},
+        {"the source", output("FEATURE_1.rebuilt.EVO"), first, false, false},
+        {"the second file", output("FEATURE_1_2.rebuilt.EVO"), second, true, false},
+        {"the source, hard linked", output("FEATURE_1.rebuilt.EVO"), first, false, true},
+        {"the second file, hard linked", output("FEATURE_1_2.rebuilt.EVO"), second, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::create_symlink(c.target, c.outputName);
+        if (c.hardLink) {
+            fs::create_hard_link(c.target, c.outputName);
+        } else {
+            fs::create_symlink(c.target, c.outputName);
+        }
         state.options.cbContinue = c.cbContinue;
         host.lines.clear();
         try {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +15,61 @@ struct CommandResult {
     std::string output;  // what it wrote to stdout
 };
 
-// Runs a shell command and collects its standard output.
+// Runs a shell command and collects its standard output; what it writes to
+// standard error is passed on to the test's.
 CommandResult runCommand(const std::string& command);
+
+struct ChildOptions {
+    // The watchdog: a child still running after this long is killed, so that
+    // a hang fails the test instead of blocking it. Zero: no limit.
+    std::chrono::seconds limit{60};
+    // When set, the child can write only this many bytes to standard error
+    // before its writes wait for the test to read them: it cannot run past
+    // that point until finish() (or a signal) lets it.
+    std::optional<std::size_t> errorRoom;
+    // Standard output is a pipe that nobody reads: every write to it fails.
+    bool outputReaderGone = false;
+};
+
+// A shell command run as a child process, its standard output and standard
+// error each in a pipe of the test's own. Start a command with "exec" to make
+// the program itself the child that signals reach.
+class ChildProcess {
+  public:
+    struct Result {
+        bool exited = false;    // it ended by itself, with `status`
+        int status = -1;        // its exit status, when it exited
+        int signal = 0;         // the signal that ended it, when one did
+        bool timedOut = false;  // the watchdog ended it
+        std::string out;
+        std::string err;
+    };
+
+    explicit ChildProcess(const std::string& command, const ChildOptions& options = {});
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Reads standard output until it holds `text`; false when the output
+    // ended or the watchdog struck first.
+    bool waitForOutput(const std::string& text);
+    void sendSignal(int signal);
+    // Reads both pipes to their end and waits for the child to end.
+    Result finish();
+
+  private:
+    bool pump(bool readError);
+    void killNow();
+
+    pid_t pid_ = -1;
+    int outFd_ = -1;
+    int errFd_ = -1;
+    bool readErrorEarly_ = true;
+    std::size_t filler_ = 0;
+    std::chrono::steady_clock::time_point deadline_;
+    Result result_;
+    bool reaped_ = false;
+};
 
 // True when `name` is a program on the PATH (ffmpeg, ffprobe, mkvmerge, ...).
 bool haveProgram(const std::string& name);
