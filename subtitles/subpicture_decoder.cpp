@@ -1,0 +1,414 @@
+#include "subtitles/subpicture_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "subtitles/subpicture_rle.h"
+
+namespace tarnwick::subtitles {
+namespace {
+
+// The commands of a control sequence. Those from 0x83 on belong to the HD
+// form and carry 8-bit pictures; a unit may mix them with the others.
+namespace command {
+inline constexpr std::uint8_t kForcedStart = 0x00;
+inline constexpr std::uint8_t kStart = 0x01;
+inline constexpr std::uint8_t kStop = 0x02;
+inline constexpr std::uint8_t kColours = 0x03;
+inline constexpr std::uint8_t kContrast = 0x04;
+inline constexpr std::uint8_t kArea = 0x05;
+inline constexpr std::uint8_t kFieldOffsets = 0x06;
+inline constexpr std::uint8_t kColourChanges = 0x07;
+inline constexpr std::uint8_t kHdPalette = 0x83;
+inline constexpr std::uint8_t kHdTransparency = 0x84;
+inline constexpr std::uint8_t kHdArea = 0x85;
+inline constexpr std::uint8_t kHdFieldOffsets = 0x86;
+inline constexpr std::uint8_t kEnd = 0xFF;
+}  // namespace command
+
+// A delay counts 1024 ticks of the 90 kHz clock.
+constexpr int kDelayShift = 10;
+// Pixels that a unit may have decoded and shown in all (every set it
+// gives is scanned again when written), so that a few hostile bytes cannot
+// keep the conversion busy: a 4096 x 4096 area twice, and more the larger
+// the unit (a full HD picture in a 20 kB unit may change colours some 50
+// times).
+constexpr std::uint64_t kBasePixelBudget = std::uint64_t{1} << 25;
+constexpr std::uint64_t kPixelBudgetPerByte = 1 << 12;
+
+class Damage : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+std::uint32_t bigEndian(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t count) {
+    std::uint32_t value = 0;
+    for (std::size_t n = 0; n < count; ++n) {
+        value = (value << 8) | bytes[at + n];
+    }
+    return value;
+}
+
+std::string hex(std::uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
+    return text;
+}
+
+// The display area, corners included.
+struct Area {
+    int x1 = 0;
+    int x2 = 0;
+    int y1 = 0;
+    int y2 = 0;
+    bool operator==(const Area&) const = default;
+};
+
+// What decides the pixels of a picture; the same key gives the same bitmap.
+struct PictureKey {
+    Area area;
+    PixelDepth depth = PixelDepth::TwoBit;
+    std::uint32_t topField = 0;
+    std::uint32_t bottomField = 0;
+    bool operator==(const PictureKey&) const = default;
+};
+
+class UnitDecoder {
+  public:
+    UnitDecoder(std::span<const std::uint8_t> unit, std::int64_t pts, const DvdPalette& dvdPalette)
+        : unit_(unit), pts_(pts), dvdPalette_(dvdPalette) {
+        hdPalette_.fill(PaletteEntry{});
+        // Without a transparency command every colour is opaque.
+        hdAlpha_.fill(255);
+    }
+
+    DecodedUnit run() {
+        readHeader();
+        std::size_t position = header_.firstSequence;
+        for (;;) {
+            const std::size_t next = runSequence(position);
+            if (next == position) {
+                break;
+            }
+            if (next < sequenceEnd_ || next + sequenceHeaderSize() >= unit_.size()) {
+                warn("its control sequence chain breaks off at offset " +
+                     hex(static_cast<std::uint32_t>(position), 4));
+                break;
+            }
+            position = next;
+        }
+        if (showing_) {
+            result_.sets.push_back(std::move(shown_));
+        }
+        return std::move(result_);
+    }
+
+  private:
+    std::size_t offsetSize() const { return header_.form == UnitForm::Dvd ? 2 : 4; }
+    std::size_t sequenceHeaderSize() const { return 2 + offsetSize(); }
+
+    void readHeader() {
+        if (unit_.size() < 4 || unit_.size() < unitHeaderSize(unit_)) {
+            throw Damage("it is shorter than its header");
+        }
+        header_ = readUnitHeader(unit_);
+        if (header_.size != unit_.size()) {
+            throw Damage("its size field says " + std::to_string(header_.size) + " bytes, not " +
+                         std::to_string(unit_.size()));
+        }
+        if (header_.firstSequence < header_.headerSize() ||
+            header_.firstSequence + sequenceHeaderSize() >= unit_.size()) {
+            throw Damage("its control sequences lie outside the unit");
+        }
+    }
+
+    // Runs the control sequence at `position`; returns the offset of the
+    // next one (its own offset for the last one).
+    std::size_t runSequence(std::size_t position) {
+        const std::int64_t delay = bigEndian(unit_, position, 2);
+        const std::size_t next = bigEndian(unit_, position + 2, offsetSize());
+        std::size_t at = position + sequenceHeaderSize();
+        std::vector<std::uint8_t> startsAndStops;
+        // Whether a command changed how a shown picture looks.
+        bool changed = false;
+        for (bool more = true; more;) {
+            if (at >= unit_.size()) {
+                throw Damage("a control sequence runs past the end of the unit");
+            }
+            const std::uint8_t code = unit_[at++];
+            switch (code) {
+                case command::kForcedStart:
+                    changed = changed || !forced_;
+                    forced_ = true;
+                    startsAndStops.push_back(command::kStart);
+                    break;
+                case command::kStart:
+                case command::kStop:
+                    startsAndStops.push_back(code);
+                    break;
+                case command::kColours: {
+                    const auto p = parameters(at, 2);
+                    changed = true;
+                    colours_ = {static_cast<std::uint8_t>(p[1] & 0x0F),
+                                static_cast<std::uint8_t>(p[1] >> 4),
+                                static_cast<std::uint8_t>(p[0] & 0x0F),
+                                static_cast<std::uint8_t>(p[0] >> 4)};
+                    break;
+                }
+                case command::kContrast: {
+                    const auto p = parameters(at, 2);
+                    changed = true;
+                    contrast_ = {static_cast<std::uint8_t>(p[1] & 0x0F),
+                                 static_cast<std::uint8_t>(p[1] >> 4),
+                                 static_cast<std::uint8_t>(p[0] & 0x0F),
+                                 static_cast<std::uint8_t>(p[0] >> 4)};
+                    break;
+                }
+                case command::kArea:
+                case command::kHdArea: {
+                    const auto p = parameters(at, 6);
+                    changed = true;
+                    area_ = Area{p[0] << 4 | p[1] >> 4, (p[1] & 0x0F) << 8 | p[2],
+                                 p[3] << 4 | p[4] >> 4, (p[4] & 0x0F) << 8 | p[5]};
+                    depth_ = code == command::kHdArea ? PixelDepth::EightBit : PixelDepth::TwoBit;
+                    break;
+                }
+                case command::kFieldOffsets:
+                case command::kHdFieldOffsets: {
+                    const std::size_t size = code == command::kHdFieldOffsets ? 4 : 2;
+                    const auto p = parameters(at, 2 * size);
+                    changed = true;
+                    fields_ = {bigEndian(p, 0, size), bigEndian(p, size, size)};
+                    break;
+                }
+                case command::kColourChanges: {
+                    // Its first two bytes count its own length, themselves
+                    // included. Colour changes inside the picture have no
+                    // counterpart in the output; the picture keeps the
+                    // colours of the colour command.
+                    const auto length = bigEndian(parameters(at, 2), 0, 2);
+                    if (length < 2) {
+                        throw Damage("its colour change command has a length below 2");
+                    }
+                    at -= 2;
+                    parameters(at, length);
+                    warn("colour changes within its picture are left out");
+                    break;
+                }
+                case command::kHdPalette: {
+                    const auto p = parameters(at, 768);
+                    changed = true;
+                    for (std::size_t n = 0; n < 256; ++n) {
+                        // Stored as Y, Cr, Cb.
+                        hdPalette_[n] = {p[3 * n], p[3 * n + 2], p[3 * n + 1], 255};
+                    }
+                    haveHdPalette_ = true;
+                    break;
+                }
+                case command::kHdTransparency: {
+                    const auto p = parameters(at, 256);
+                    changed = true;
+                    for (std::size_t n = 0; n < 256; ++n) {
+                        hdAlpha_[n] = static_cast<std::uint8_t>(255 - p[n]);
+                    }
+                    break;
+                }
+                case command::kEnd:
+                    more = false;
+                    break;
+                default:
+                    // Its length is unknown, so nothing after it in this
+                    // sequence can be read.
+                    warn("unknown command " + hex(code, 2) + " ends a control sequence");
+                    more = false;
+                    break;
+            }
+        }
+        sequenceEnd_ = at;
+        const std::int64_t time = std::max(lastTime_, pts_ + (delay << kDelayShift));
+        lastTime_ = time;
+        apply(startsAndStops, changed, time);
+        return next;
+    }
+
+    void warn(std::string text) {
+        if (std::find(result_.warnings.begin(), result_.warnings.end(), text) ==
+            result_.warnings.end()) {
+            result_.warnings.push_back(std::move(text));
+        }
+    }
+
+    // The next `count` parameter bytes of a command.
+    std::span<const std::uint8_t> parameters(std::size_t& at, std::size_t count) {
+        if (count > unit_.size() - at) {
+            throw Damage("a command's parameters run past the end of the unit");
+        }
+        const auto bytes = unit_.subspan(at, count);
+        at += count;
+        return bytes;
+    }
+
+    // The effect of one control sequence at `time`: its starts and stops in
+    // their order, and a new set when a shown picture changed.
+    void apply(const std::vector<std::uint8_t>& startsAndStops, bool changed, std::int64_t time) {
+        const bool wasShown = showing_;
+        for (const std::uint8_t event : startsAndStops) {
+            if (event == command::kStop) {
+                close(time);
+            } else if (!showing_) {
+                shown_ = makeSet(time);
+                showing_ = true;
+            }
+        }
+        if (changed && wasShown && showing_ && shown_.start < time) {
+            DisplaySet now = makeSet(time);
+            if (now.x != shown_.x || now.y != shown_.y || now.bitmap != shown_.bitmap ||
+                now.palette != shown_.palette || now.forced != shown_.forced) {
+                close(time);
+                shown_ = std::move(now);
+                showing_ = true;
+            }
+        }
+    }
+
+    void close(std::int64_t time) {
+        if (!showing_) {
+            return;
+        }
+        if (time > shown_.start) {
+            shown_.stop = time;
+            result_.sets.push_back(std::move(shown_));
+        }
+        shown_ = DisplaySet{};
+        showing_ = false;
+    }
+
+    DisplaySet makeSet(std::int64_t time) {
+        if (!area_ || !fields_) {
+            throw Damage("it shows a picture before giving its area and pixel data");
+        }
+        DisplaySet set;
+        set.start = time;
+        set.x = area_->x1;
+        set.y = area_->y1;
+        set.bitmap = bitmap();
+        spendPixels(set.bitmap->pixels.size());
+        set.forced = forced_;
+        set.form = header_.form;
+        if (depth_ == PixelDepth::TwoBit) {
+            for (std::size_t n = 0; n < 4; ++n) {
+                PaletteEntry entry = dvdPalette_[colours_[n]];
+                entry.alpha = static_cast<std::uint8_t>(contrast_[n] * 17);
+                set.palette.push_back(entry);
+            }
+        } else {
+            if (!haveHdPalette_) {
+                throw Damage("its 8-bit picture has no palette");
+            }
+            for (std::size_t n = 0; n < 256; ++n) {
+                PaletteEntry entry = hdPalette_[n];
+                entry.alpha = hdAlpha_[n];
+                set.palette.push_back(entry);
+            }
+        }
+        return set;
+    }
+
+    void spendPixels(std::uint64_t pixels) {
+        pixelsSpent_ += pixels;
+        if (pixelsSpent_ > kBasePixelBudget + kPixelBudgetPerByte * unit_.size()) {
+            throw Damage("its pictures are too large");
+        }
+    }
+
+    std::shared_ptr<const IndexedBitmap> bitmap() {
+        const PictureKey key{*area_, depth_, fields_->first, fields_->second};
+        if (picture_ && key == pictureKey_) {
+            return picture_;
+        }
+        const Area& area = *area_;
+        if (area.x2 < area.x1 || area.y2 < area.y1) {
+            throw Damage("its display area is empty");
+        }
+        if (key.topField >= unit_.size() || key.bottomField >= unit_.size()) {
+            throw Damage("its pixel data lies outside the unit");
+        }
+        auto picture = std::make_shared<IndexedBitmap>();
+        picture->width = area.x2 - area.x1 + 1;
+        picture->height = area.y2 - area.y1 + 1;
+        const auto pixels = static_cast<std::uint64_t>(picture->width) * picture->height;
+        spendPixels(pixels);
+        picture->pixels.assign(pixels, 0);
+        if (!decodeSubpictureField(unit_.subspan(key.topField), depth_, 0, *picture) ||
+            !decodeSubpictureField(unit_.subspan(key.bottomField), depth_, 1, *picture)) {
+            throw Damage("its pixel data runs past the end of the unit");
+        }
+        pictureKey_ = key;
+        picture_ = std::move(picture);
+        return picture_;
+    }
+
+    std::span<const std::uint8_t> unit_;
+    std::int64_t pts_;
+    const DvdPalette& dvdPalette_;
+    UnitHeader header_;
+    DecodedUnit result_;
+
+    // What the commands have set so far; it holds until changed, for the
+    // rest of the unit. Without colour and contrast commands a 2-bit
+    // picture shows its background transparent and the rest opaque.
+    std::optional<Area> area_;
+    PixelDepth depth_ = PixelDepth::TwoBit;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> fields_;
+    std::array<std::uint8_t, 4> colours_ = {0, 1, 2, 3};
+    std::array<std::uint8_t, 4> contrast_ = {0, 15, 15, 15};
+    std::array<PaletteEntry, 256> hdPalette_;
+    std::array<std::uint8_t, 256> hdAlpha_;
+    bool haveHdPalette_ = false;
+    bool forced_ = false;
+
+    // The set on screen while showing_.
+    bool showing_ = false;
+    DisplaySet shown_;
+    std::int64_t lastTime_ = INT64_MIN;
+    std::size_t sequenceEnd_ = 0;
+    PictureKey pictureKey_;
+    std::shared_ptr<const IndexedBitmap> picture_;
+    std::uint64_t pixelsSpent_ = 0;
+};
+
+}  // namespace
+
+std::size_t unitHeaderSize(std::span<const std::uint8_t> start) {
+    return start[0] == 0 && start[1] == 0 ? 10 : 4;
+}
+
+UnitHeader readUnitHeader(std::span<const std::uint8_t> start) {
+    UnitHeader header;
+    if (unitHeaderSize(start) == 10) {
+        header.form = UnitForm::Hd;
+        header.size = bigEndian(start, 2, 4);
+        header.firstSequence = bigEndian(start, 6, 4);
+    } else {
+        header.size = bigEndian(start, 0, 2);
+        header.firstSequence = bigEndian(start, 2, 2);
+    }
+    return header;
+}
+
+DecodedUnit decodeSubpictureUnit(std::span<const std::uint8_t> unit, std::int64_t pts,
+                                 const DvdPalette& dvdPalette) {
+    try {
+        return UnitDecoder(unit, pts, dvdPalette).run();
+    } catch (const Damage& damage) {
+        DecodedUnit skipped;
+        skipped.damage = damage.what();
+        return skipped;
+    }
+}
+
+}  // namespace tarnwick::subtitles

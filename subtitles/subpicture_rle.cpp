@@ -1,0 +1,99 @@
+#include "subtitles/subpicture_rle.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace tarnwick::subtitles {
+namespace {
+
+// Reads bits most significant first; reading past the end yields zeros and
+// marks the reader as overrun, so a damaged row ends at the next check.
+class BitReader {
+  public:
+    explicit BitReader(std::span<const std::uint8_t> data) : data_(data) {}
+
+    std::uint32_t bits(int count) {
+        std::uint32_t value = 0;
+        for (int n = 0; n < count; ++n) {
+            value = (value << 1) | bit();
+        }
+        return value;
+    }
+    std::uint32_t bit() {
+        const std::size_t byte = position_ / 8;
+        if (byte >= data_.size()) {
+            overrun_ = true;
+            return 0;
+        }
+        const std::uint32_t value = (data_[byte] >> (7 - position_ % 8)) & 1;
+        ++position_;
+        return value;
+    }
+    void alignToByte() { position_ = (position_ + 7) / 8 * 8; }
+    bool overrun() const { return overrun_; }
+
+  private:
+    std::span<const std::uint8_t> data_;
+    std::size_t position_ = 0;
+    bool overrun_ = false;
+};
+
+struct Run {
+    int length;  // 0: to the end of the row
+    std::uint8_t colour;
+};
+
+// 2-bit codes grow a nibble at a time while the leading bits are zero:
+// 4 bits for runs 1-3, 8 for 4-15, 12 for 16-63, 16 for 64-255, and a
+// 16-bit code of run 0 fills the rest of the row.
+Run twoBitRun(BitReader& reader) {
+    std::uint32_t code = reader.bits(4);
+    // A code of n nibbles holds a run of at least 4^(n-1) pixels, so a value
+    // below that means the code goes on.
+    for (std::uint32_t least = 0x04; code < least && least <= 0x40; least <<= 2) {
+        code = (code << 4) | reader.bits(4);
+    }
+    return {static_cast<int>(code >> 2), static_cast<std::uint8_t>(code & 3)};
+}
+
+// 8-bit codes: a run flag, a flag for an 8-bit (else 2-bit) colour, the
+// colour, then for runs either 3 bits (2-9 pixels) or a long-run flag and
+// 7 bits (10-136 pixels, 0: the rest of the row).
+Run eightBitRun(BitReader& reader) {
+    const bool hasRun = reader.bit() != 0;
+    const bool wideColour = reader.bit() != 0;
+    const auto colour = static_cast<std::uint8_t>(reader.bits(wideColour ? 8 : 2));
+    if (!hasRun) {
+        return {1, colour};
+    }
+    if (reader.bit() != 0) {
+        const int length = static_cast<int>(reader.bits(7));
+        return {length == 0 ? 0 : length + 9, colour};
+    }
+    return {static_cast<int>(reader.bits(3)) + 2, colour};
+}
+
+}  // namespace
+
+bool decodeSubpictureField(std::span<const std::uint8_t> coded, PixelDepth depth, int firstRow,
+                           IndexedBitmap& bitmap) {
+    BitReader reader(coded);
+    for (int row = firstRow; row < bitmap.height; row += 2) {
+        std::uint8_t* line = bitmap.pixels.data() + static_cast<std::size_t>(row) * bitmap.width;
+        int x = 0;
+        while (x < bitmap.width) {
+            const Run run = depth == PixelDepth::TwoBit ? twoBitRun(reader) : eightBitRun(reader);
+            if (reader.overrun()) {
+                return false;
+            }
+            const int length =
+                run.length == 0 ? bitmap.width - x : std::min(run.length, bitmap.width - x);
+            std::fill_n(line + x, length, run.colour);
+            x += length;
+        }
+        reader.alignToByte();
+    }
+    return true;
+}
+
+}  // namespace tarnwick::subtitles

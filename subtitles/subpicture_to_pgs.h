@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "subtitles/demuxed_subpicture_reader.h"
+#include "subtitles/display_set.h"
+#include "subtitles/dvd_palette.h"
+#include "subtitles/pgs_encoder.h"
+#include "subtitles/subpicture_assembler.h"
+
+namespace tarnwick {
+class OutputFile;
+}
+
+namespace tarnwick::subtitles {
+
+struct PgsConversionOptions {
+    // The frame that positions refer to. Without one, the first picture
+    // decides: 1920 x 1080 for HD units; for DVD-style units the smallest of
+    // 720 x 480, 720 x 576 and 1920 x 1080 that holds it.
+    std::optional<VideoSize> videoSize;
+    // The colours that 2-bit units pick from.
+    DvdPalette dvdPalette = kDefaultDvdPalette;
+};
+
+struct PgsConversionCounts {
+    std::uint32_t unitsConverted = 0;
+    std::uint32_t unitsSkipped = 0;
+    std::uint32_t displaySetsWritten = 0;
+};
+
+// Converts one subpicture stream into a PGS stream (.sup). The subpictures
+// come either packet by packet (startPacket, addPayload), as the demux pass
+// sees them, or as the bytes of a demultiplexed subpicture file
+// (addDemuxedBytes); one converter takes one of the two. Damaged units are
+// reported to the warning sink, one line each, and left out.
+class SubpictureToPgs {
+  public:
+    using ByteSink = std::function<void(std::span<const std::uint8_t> bytes)>;
+    using WarningSink = std::function<void(const std::string& warning)>;
+
+    SubpictureToPgs(ByteSink out, WarningSink warnings, PgsConversionOptions options = {});
+    // Writes into `out`; its write errors (CommandError) pass through.
+    SubpictureToPgs(OutputFile& out, WarningSink warnings, PgsConversionOptions options = {});
+    SubpictureToPgs(const SubpictureToPgs&) = delete;
+    SubpictureToPgs& operator=(const SubpictureToPgs&) = delete;
+
+    // A subpicture packet starts; `pts` when its own header carries one.
+    void startPacket(std::optional<std::uint32_t> pts);
+    // Its payload after the substream id, in pieces of any size.
+    void addPayload(std::span<const std::uint8_t> bytes);
+
+    // Bytes of a demultiplexed subpicture file, in pieces of any size.
+    void addDemuxedBytes(std::span<const std::uint8_t> bytes);
+
+    // The stream ends: the last picture is taken off at its stop time.
+    void finish();
+
+    PgsConversionCounts counts() const;
+
+  private:
+    void convertUnit(std::span<const std::uint8_t> unit, std::uint32_t pts);
+    VideoSize videoSizeFor(const DisplaySet& set) const;
+
+    ByteSink out_;
+    WarningSink warnings_;
+    PgsConversionOptions options_;
+    SubpictureAssembler assembler_;
+    DemuxedSubpictureReader reader_;
+    // Made with the first picture, which may decide the video size.
+    std::optional<PgsEncoder> encoder_;
+    PgsConversionCounts counts_;
+};
+
+}  // namespace tarnwick::subtitles

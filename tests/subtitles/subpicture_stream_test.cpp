@@ -1,0 +1,251 @@
+// From a stream of packets, or a demultiplexed subpicture file, to whole
+// units and on to PGS: units put back together over packets, damage
+// reported once and skipped, the next unit read as if nothing happened.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/demux_pass.h"
+#include "subtitles/demuxed_subpicture_reader.h"
+#include "subtitles/subpicture_assembler.h"
+#include "subtitles/subpicture_to_pgs.h"
+#include "tests/support/subpicture_units.h"
+
+namespace tarnwick::subtitles {
+namespace {
+
+using test::Bytes;
+using test::operator+;
+using test::operator+=;
+
+struct Unit {
+    Bytes bytes;
+    std::uint32_t pts;
+    bool operator==(const Unit&) const = default;
+};
+
+// Units with pictures of every size, so that some need many packets.
+Bytes testUnit(int n, test::UnitLayout layout = test::UnitLayout::Dvd) {
+    test::SubpictureSpec spec;
+    spec.layout = layout;
+    spec.x = 10 * n;
+    spec.y = 20;
+    spec.picture = {40 + 150 * n, 30, {}};
+    for (int i = 0; i < spec.picture.width * spec.picture.height; ++i) {
+        spec.picture.pixels.push_back(static_cast<std::uint8_t>((i * 7 / (n + 1)) % 4));
+    }
+    spec.stopDelay = static_cast<std::uint16_t>(50 + n);
+    if (layout == test::UnitLayout::Hd) {
+        spec.palette.assign(256, {120, 110, 130});
+        spec.transparency.assign(256, 0);
+    }
+    return test::subpictureUnit(spec);
+}
+
+Bytes record(std::uint32_t pts) {
+    const auto header = SupRecordHeader(pts);
+    return Bytes(header.begin(), header.end());
+}
+
+class Gathered {
+  public:
+    SubpictureAssembler assembler{
+        [this](std::span<const std::uint8_t> unit, std::uint32_t pts) {
+            units.push_back({Bytes(unit.begin(), unit.end()), pts});
+        },
+        [this](const std::string& warning) { warnings.push_back(warning); }};
+    std::vector<Unit> units;
+    std::vector<std::string> warnings;
+};
+
+TEST(SubpictureAssembler, UnitsSpanPacketsByTheirSize) {
+    const Bytes a = testUnit(3);
+    const Bytes b = testUnit(1, test::UnitLayout::Hd);
+    ASSERT_GT(a.size(), 1000u);
+    Gathered g;
+    // a in three packets (the first one cut in two chunks), b in one.
+    g.assembler.startPacket(0x1000);
+    g.assembler.addBytes(std::span(a).first(1));
+    g.assembler.addBytes(std::span(a).subspan(1, 400));
+    g.assembler.startPacket(std::nullopt);
+    g.assembler.addBytes(std::span(a).subspan(401, 500));
+    g.assembler.startPacket(std::nullopt);
+    g.assembler.addBytes(std::span(a).subspan(901));
+    g.assembler.startPacket(0x2000);
+    g.assembler.addBytes(b);
+    g.assembler.finish();
+    EXPECT_EQ(g.units, (std::vector<Unit>{{a, 0x1000}, {b, 0x2000}}));
+    EXPECT_TRUE(g.warnings.empty());
+}
+
+TEST(SubpictureAssembler, DamageIsReportedOnceAndTheNextUnitRead) {
+    const Bytes good = testUnit(0);
+    Bytes impossible = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};  // size 0
+    Bytes huge = {0x00, 0x00, 0x7F, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x10};
+    Gathered g;
+    g.assembler.addBytes(Bytes{1, 2, 3});  // before any unit
+    g.assembler.startPacket(100);
+    g.assembler.addBytes(std::span(good).first(50));  // the rest is lost
+    g.assembler.startPacket(200);
+    g.assembler.addBytes(impossible);
+    g.assembler.startPacket(std::nullopt);
+    g.assembler.addBytes(Bytes(300, 0x55));  // more of the impossible unit
+    g.assembler.startPacket(300);
+    g.assembler.addBytes(huge);
+    g.assembler.startPacket(400);
+    g.assembler.addBytes(good + Bytes{9, 9});  // two bytes after the unit
+    g.assembler.startPacket(500);
+    g.assembler.addBytes(std::span(good).first(3));
+    g.assembler.finish();
+    EXPECT_EQ(g.units, (std::vector<Unit>{{good, 400}}));
+    EXPECT_EQ(g.warnings,
+              (std::vector<std::string>{
+                  "3 subpicture bytes outside any unit skipped",
+                  "Subpicture unit at PTS 00000064 skipped: it ends after 50 of its " +
+                      std::to_string(good.size()) + " bytes",
+                  "Subpicture unit at PTS 000000C8 skipped: its size field says 0 bytes",
+                  "Subpicture unit at PTS 0000012C skipped: its size field says 2147483647 bytes",
+                  "2 subpicture bytes outside any unit skipped",
+                  "Subpicture unit at PTS 000001F4 skipped: the stream ends inside its header",
+              }));
+    EXPECT_EQ(g.assembler.unitsSkipped(), 4u);
+}
+
+// The demultiplexed file of three units, with the units the assembler
+// must give back.
+struct DemuxedFile {
+    Bytes bytes;
+    std::vector<Unit> units;
+};
+
+DemuxedFile threeUnits() {
+    DemuxedFile file;
+    for (int n = 0; n < 3; ++n) {
+        const Bytes unit = testUnit(n * 4, n == 1 ? test::UnitLayout::Hd : test::UnitLayout::Dvd);
+        const auto pts = static_cast<std::uint32_t>(90000 * (n + 1));
+        file.bytes += record(pts) + unit;
+        file.units.push_back({unit, pts});
+    }
+    return file;
+}
+
+std::vector<Unit> readDemuxed(const std::vector<Bytes>& pieces,
+                              std::vector<std::string>& warnings) {
+    Gathered g;
+    DemuxedSubpictureReader reader(g.assembler);
+    for (const Bytes& piece : pieces) {
+        reader.addBytes(piece);
+    }
+    reader.finish();
+    warnings = g.warnings;
+    return g.units;
+}
+
+TEST(DemuxedSubpictureReader, GivesTheUnitsWhereverTheFileIsCut) {
+    const DemuxedFile file = threeUnits();
+    for (std::size_t cut = 0; cut <= file.bytes.size(); cut += 7) {
+        std::vector<std::string> warnings;
+        const auto units = readDemuxed({Bytes(file.bytes.begin(), file.bytes.begin() + cut),
+                                        Bytes(file.bytes.begin() + cut, file.bytes.end())},
+                                       warnings);
+        ASSERT_EQ(units, file.units) << "cut at " << cut;
+        ASSERT_TRUE(warnings.empty()) << warnings.front();
+    }
+}
+
+TEST(DemuxedSubpictureReader, AUnitCutShortByLostPacketsGivesWayToTheNext) {
+    const DemuxedFile file = threeUnits();
+    const Bytes& first = file.units[0].bytes;
+    // The end of the first unit is lost; the second follows at once.
+    const Bytes damaged = record(90000) + Bytes(first.begin(), first.begin() + 30) +
+                          record(file.units[1].pts) + file.units[1].bytes;
+    std::vector<std::string> warnings;
+    EXPECT_EQ(readDemuxed({damaged}, warnings), (std::vector<Unit>{file.units[1]}));
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "Subpicture unit at PTS 00015F90 skipped: it ends after 30 of its " +
+                            std::to_string(first.size()) + " bytes"}));
+}
+
+TEST(DemuxedSubpictureReader, RecordLikeBytesInsideAUnitStayData) {
+    // "SP", four bytes and four zero bytes among the pixel data, followed
+    // by no plausible unit: part of the unit.
+    Bytes pixels = {'S', 'P', 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes unit =
+        test::subpictureUnit(test::UnitLayout::Dvd, pixels, {{0, test::spu::stop(), {}}});
+    std::vector<std::string> warnings;
+    EXPECT_EQ(readDemuxed({record(7) + unit + Bytes{'S', 'P'}}, warnings),
+              (std::vector<Unit>{{unit, 7}}));
+    EXPECT_EQ(warnings, (std::vector<std::string>{"2 subpicture bytes outside any unit skipped"}));
+}
+
+TEST(SubpictureToPgs, ReportsDamagedUnitsAndWritesTheRest) {
+    const Bytes good = testUnit(2);
+    Bytes broken = good;
+    broken[2] = 0xFF;  // the first control sequence past the end
+    Bytes sup;
+    std::vector<std::string> warnings;
+    SubpictureToPgs converter(
+        [&](std::span<const std::uint8_t> bytes) {
+            sup.insert(sup.end(), bytes.begin(), bytes.end());
+        },
+        [&](const std::string& warning) { warnings.push_back(warning); });
+    converter.addDemuxedBytes(record(1000) + broken + record(2000) + good);
+    converter.finish();
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "Subpicture unit at PTS 000003E8 skipped: its control sequences lie "
+                            "outside the unit"}));
+    const PgsConversionCounts counts = converter.counts();
+    EXPECT_EQ(counts.unitsConverted, 1u);
+    EXPECT_EQ(counts.unitsSkipped, 1u);
+    EXPECT_EQ(counts.displaySetsWritten, 2u);  // shown, then cleared
+    ASSERT_GT(sup.size(), 13u);
+    EXPECT_EQ(sup[0], 'P');
+    EXPECT_EQ(sup[10], 0x16) << "a presentation composition first";
+    EXPECT_EQ((std::vector<std::uint8_t>(sup.begin() + 2, sup.begin() + 6)),
+              (std::vector<std::uint8_t>{0x00, 0x00, 0x07, 0xD0}))
+        << "at the unit's PTS";
+}
+
+// Without a video size, the first picture decides the frame.
+TEST(SubpictureToPgs, VideoSizeFollowsTheFirstPicture) {
+    struct Case {
+        test::UnitLayout layout;
+        int y;
+        std::optional<VideoSize> given;
+        unsigned width, height;
+    };
+    const Case cases[] = {
+        {test::UnitLayout::Dvd, 400, std::nullopt, 720, 480},
+        {test::UnitLayout::Dvd, 500, std::nullopt, 720, 576},
+        {test::UnitLayout::Dvd, 700, std::nullopt, 1920, 1080},
+        {test::UnitLayout::Hd, 20, std::nullopt, 1920, 1080},
+        {test::UnitLayout::Dvd, 20, VideoSize{1280, 720}, 1280, 720},
+    };
+    for (const Case& c : cases) {
+        test::SubpictureSpec spec;
+        spec.layout = c.layout;
+        spec.y = c.y;
+        spec.picture = {16, 8, std::vector<std::uint8_t>(128, 1)};
+        spec.stopDelay = 10;
+        spec.palette.assign(256, {});
+        spec.transparency.assign(256, 0);
+        Bytes sup;
+        PgsConversionOptions options;
+        options.videoSize = c.given;
+        SubpictureToPgs converter(
+            [&](std::span<const std::uint8_t> b) { sup.insert(sup.end(), b.begin(), b.end()); }, {},
+            options);
+        converter.startPacket(0);
+        converter.addPayload(test::subpictureUnit(spec));
+        converter.finish();
+        ASSERT_GT(sup.size(), 17u);
+        EXPECT_EQ(static_cast<unsigned>(sup[13] << 8 | sup[14]), c.width) << c.y;
+        EXPECT_EQ(static_cast<unsigned>(sup[15] << 8 | sup[16]), c.height) << c.y;
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick::subtitles
