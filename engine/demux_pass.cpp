@@ -193,12 +193,14 @@ class PassChunkHandler : public ChunkHandler {
         switch (chunk.kind) {
             case PayloadKind::Video:
                 if (validSlot(chunk.videoSlot, kVideoSlots) && admitted(chunk, chunk.videoSlot)) {
-                    writeTo(outputs_->video, state_.boxes.video, chunk.videoSlot, data, length);
+                    writeTo(outputs_->video, state_.boxes.video, chunk, chunk.videoSlot, data,
+                            length);
                 }
                 break;
             case PayloadKind::Audio:
                 if (validSlot(chunk.audioSlot, kAudioSlots) && admitted(chunk, chunk.audioSlot)) {
-                    writeTo(outputs_->audio, state_.boxes.audio, chunk.audioSlot, data, length);
+                    writeTo(outputs_->audio, state_.boxes.audio, chunk, chunk.audioSlot, data,
+                            length);
                 }
                 break;
             case PayloadKind::MpegAudio:
@@ -246,21 +248,19 @@ class PassChunkHandler : public ChunkHandler {
             !outputs_->subpicture[slot] || !admitted(chunk, slot)) {
             return;
         }
-        OutputFile& file = *outputs_->subpicture[slot];
+        outputs_->subpicture[slot]->write(chunk, {data, length});
+        // A written packet with its own PTS uses up the register.
         if (chunk.startsPacket && chunk.packetHasPts) {
-            const auto header = SupRecordHeader(chunk.packetPts);
-            file.write(header.data(), header.size());
             parser.clearCurrentPts();
         }
-        file.write(data, length);
     }
 
     template <std::size_t N, std::size_t M>
-    void writeTo(std::array<std::unique_ptr<OutputFile>, N>& files,
-                 const std::array<StreamBox, M>& boxes, int slot, const std::uint8_t* data,
-                 std::size_t length) {
+    void writeTo(std::array<std::unique_ptr<StreamSink>, N>& files,
+                 const std::array<StreamBox, M>& boxes, const PayloadChunk& chunk, int slot,
+                 const std::uint8_t* data, std::size_t length) {
         if (boxes[slot].checked && files[slot]) {
-            files[slot]->write(data, length);
+            files[slot]->write(chunk, {data, length});
         }
     }
 

@@ -24,20 +24,21 @@ namespace {
 
 // The file of one ticked box, named before anything is created.
 struct PlannedOutput {
-    std::unique_ptr<OutputFile>* file;
+    std::unique_ptr<StreamSink>* file;
+    bool subpictureRecords;
     std::string tail;  // the box's caption and extension
     std::string name;
 };
 
 template <std::size_t N, std::size_t M>
-void planTicked(std::vector<PlannedOutput>& plan, std::array<std::unique_ptr<OutputFile>, N>& files,
+void planTicked(std::vector<PlannedOutput>& plan, std::array<std::unique_ptr<StreamSink>, N>& files,
                 const std::array<StreamBox, M>& boxes, const std::string& prefix,
-                const std::string& extension) {
+                const std::string& extension, bool subpictureRecords) {
     for (std::size_t slot = 0; slot < N; ++slot) {
         if (boxes[slot].checked) {
             std::string tail = boxes[slot].caption + "." + extension;
             std::string name = prefix + "." + tail;
-            plan.push_back({&files[slot], std::move(tail), std::move(name)});
+            plan.push_back({&files[slot], subpictureRecords, std::move(tail), std::move(name)});
         }
     }
 }
@@ -46,9 +47,10 @@ void planTicked(std::vector<PlannedOutput>& plan, std::array<std::unique_ptr<Out
 std::vector<PlannedOutput> planOutputs(const ProgramState& state, OutputFiles& outputs,
                                        const std::string& prefix) {
     std::vector<PlannedOutput> plan;
-    planTicked(plan, outputs.video, state.boxes.video, prefix, state.options.eVideoExt);
-    planTicked(plan, outputs.audio, state.boxes.audio, prefix, state.options.eAudioExt);
-    planTicked(plan, outputs.subpicture, state.boxes.subpicture, prefix, state.options.eSubExt);
+    planTicked(plan, outputs.video, state.boxes.video, prefix, state.options.eVideoExt, false);
+    planTicked(plan, outputs.audio, state.boxes.audio, prefix, state.options.eAudioExt, false);
+    planTicked(plan, outputs.subpicture, state.boxes.subpicture, prefix, state.options.eSubExt,
+               true);
     return plan;
 }
 
@@ -62,7 +64,8 @@ void createOutput(const PlannedOutput& output, OutputGuard& guard, Host& host) {
                                std::strerror(EINVAL));
         }
     }
-    *output.file = guard.create(output.name);
+    *output.file =
+        std::make_unique<RawStreamSink>(guard.create(output.name), output.subpictureRecords);
     host.log("Creating " + output.name);
 }
 

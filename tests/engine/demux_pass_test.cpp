@@ -285,8 +285,8 @@ TEST_F(PassTest, SubpictureRecordHeadersOnlyInFrontOfPacketsWithTheirOwnPts) {
     muxer.addUnit({0xBD, 0x23, {}}, unitB, 0x99);  // slot 3: box not ticked
 
     OutputFiles outputs;
-    outputs.subpicture[2] = std::make_unique<OutputFile>(dir_.file("sub02.sup"));
-    outputs.subpicture[3] = std::make_unique<OutputFile>(dir_.file("sub03.sup"));
+    outputs.subpicture[2] = rawStreamFile(dir_.file("sub02.sup"), true);
+    outputs.subpicture[3] = rawStreamFile(dir_.file("sub03.sup"), true);
     state_.boxes.subpicture[2].checked = true;
     runPass(muxer.bytes(), PassMode::Demux, &outputs);
     outputs.closeAll();
@@ -306,8 +306,8 @@ TEST_F(PassTest, DemuxWritesOnlyTickedSlotsWithAFileOfThisRun) {
     muxer.addUnit({0xE0, {}, {}}, test::counting(100, 3), 10);
     muxer.addUnit({0xC0, {}, {}}, test::counting(50, 4), 10);  // MPEG audio: no slot of its own
     OutputFiles outputs;
-    outputs.audio[0] = std::make_unique<OutputFile>(dir_.file("a0"));
-    outputs.audio[1] = std::make_unique<OutputFile>(dir_.file("a1"));
+    outputs.audio[0] = rawStreamFile(dir_.file("a0"));
+    outputs.audio[1] = rawStreamFile(dir_.file("a1"));
     state_.boxes.audio[0].checked = true;
     state_.boxes.audio[1].checked = true;
     state_.boxes.video[0].checked = true;  // ticked, but its command made no file
@@ -389,7 +389,7 @@ TEST_F(PassTest, ASharedSlotHoldsOnlyItsRegisteredStream) {
         ProgramState state;
         RecordingHost host;
         OutputFiles outputs;
-        std::unique_ptr<OutputFile>* file = nullptr;
+        std::unique_ptr<StreamSink>* file = nullptr;
         if (c.kind == 'v') {
             file = &outputs.video[c.slot];
             state.boxes.video[c.slot].checked = true;
@@ -401,7 +401,7 @@ TEST_F(PassTest, ASharedSlotHoldsOnlyItsRegisteredStream) {
             state.boxes.subpicture[c.slot].checked = true;
         }
         const std::string name = dir_.file("slot.out");
-        *file = std::make_unique<OutputFile>(name);
+        *file = rawStreamFile(name, c.kind == 's');
         test::writeFile(dir_.file("source.evo"), muxer.bytes());
         {
             InputFile source(dir_.file("source.evo"));
@@ -427,7 +427,7 @@ TEST_F(PassTest, ASharedVideoSlotCountsOnlyItsRegisteredStream) {
     EXPECT_EQ(state_.streams.FrameCounts, (std::array<FrameCount, 2>{0, 2}));
 
     OutputFiles outputs;
-    outputs.video[1] = std::make_unique<OutputFile>(dir_.file("v1"));
+    outputs.video[1] = rawStreamFile(dir_.file("v1"));
     state_.boxes.video[1].checked = true;
     state_.streams.FrameCounts = {0, 0};
     runPass(muxer.bytes(), PassMode::Demux, &outputs);
@@ -448,7 +448,7 @@ TEST_F(PassTest, AVideoPacketThatNamesNoStreamIsNotWritten) {
     muxer.addRaw(test::pack({pesPacket(unnamed)}));
     muxer.addUnit({0xFD, {}, 0x55}, vc1, 2);
     OutputFiles outputs;
-    outputs.video[0] = std::make_unique<OutputFile>(dir_.file("v0"));
+    outputs.video[0] = rawStreamFile(dir_.file("v0"));
     state_.boxes.video[0].checked = true;
     runPass(muxer.bytes(), PassMode::Demux, &outputs);
     outputs.closeAll();

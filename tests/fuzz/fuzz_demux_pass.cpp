@@ -84,9 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         // A few outputs, and a ticked box without a file: it must stay unwritten.
         tarnwick::OutputFiles outputs;
-        outputs.video[0] = std::make_unique<tarnwick::OutputFile>(workspace.file("v0"));
-        outputs.audio[1] = std::make_unique<tarnwick::OutputFile>(workspace.file("a1"));
-        outputs.subpicture[0] = std::make_unique<tarnwick::OutputFile>(workspace.file("s0"));
+        outputs.video[0] = tarnwick::rawStreamFile(workspace.file("v0"));
+        outputs.audio[1] = tarnwick::rawStreamFile(workspace.file("a1"));
+        outputs.subpicture[0] = tarnwick::rawStreamFile(workspace.file("s0"), true);
         state.boxes.video[0].checked = true;
         state.boxes.video[1].checked = true;
         state.boxes.audio[1].checked = true;
