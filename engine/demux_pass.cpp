@@ -51,9 +51,14 @@ class PassChunkHandler : public ChunkHandler {
         : state_(state), host_(host), mode_(mode), outputs_(outputs) {}
 
     void onChunk(PackParser& parser, const PayloadChunk& chunk) override {
+        if (mode_ == PassMode::Demux && outputs_->createOnFirstPacket) {
+            openOnFirstPacket(chunk);
+        }
         countFrames(chunk);
+        // Demux mode notes the streams too, so that one the check pass did
+        // not reach is known with its first time stamp after the run.
+        StreamFindings* findings = takeFindings(chunk);
         if (mode_ == PassMode::Check) {
-            StreamFindings* findings = takeFindings(chunk);
             if (state_.options.cbDetails) {
                 describeFirstPacket(chunk, findings);
             }
@@ -159,6 +164,49 @@ class PassChunkHandler : public ChunkHandler {
                               host_, findings);
                     break;
             }
+        }
+    }
+
+    // A stream whose slot has no file is offered one at its first packet in
+    // the pass; the slot's box is ticked when it gets one.
+    void openOnFirstPacket(const PayloadChunk& chunk) {
+        if (!chunk.startsPacket) {
+            return;
+        }
+        switch (chunk.kind) {
+            case PayloadKind::Video:
+                offerFile(StreamKind::Video, chunk, chunk.videoSlot, outputs_->video,
+                          state_.boxes.video, state_.streams.VideoCodes);
+                break;
+            case PayloadKind::Audio:
+                offerFile(StreamKind::Audio, chunk, chunk.audioSlot, outputs_->audio,
+                          state_.boxes.audio, state_.streams.AudioCodes);
+                break;
+            case PayloadKind::Subpicture:
+                offerFile(StreamKind::Subpicture, chunk, chunk.subpictureSlot, outputs_->subpicture,
+                          state_.boxes.subpicture, state_.streams.SubpictureCodes);
+                break;
+            default:
+                break;
+        }
+    }
+
+    template <std::size_t N, std::size_t M, std::size_t C>
+    void offerFile(StreamKind kind, const PayloadChunk& chunk, int slot,
+                   std::array<std::unique_ptr<StreamSink>, N>& files,
+                   std::array<StreamBox, M>& boxes, const std::array<StreamCode, C>& codes) {
+        if (!validSlot(slot, static_cast<int>(N)) || files[slot] || !holdsSlot(chunk, slot)) {
+            return;
+        }
+        bool& asked = offered_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(slot)];
+        if (asked) {
+            return;
+        }
+        asked = true;
+        files[slot] = outputs_->createOnFirstPacket({kind, slot, codes[slot]});
+        if (files[slot]) {
+            boxes[slot].enabled = true;
+            boxes[slot].checked = true;
         }
     }
 
@@ -270,6 +318,8 @@ class PassChunkHandler : public ChunkHandler {
     OutputFiles* outputs_;
     // Per payload kind and stream byte: already warned of in this pass.
     std::array<std::array<bool, 256>, 8> warned_{};
+    // Per stream kind and slot: already offered a file in this pass.
+    std::array<std::array<bool, kAudioSlots>, 3> offered_{};
 };
 
 std::string plural(std::int64_t count, const char* word, const char* many, const char* one) {

@@ -42,6 +42,12 @@ struct SourceNames {
     std::string XPLname;
 };
 
+// A source file that a command read, with its size when it was opened.
+struct FileRead {
+    std::string path;
+    std::int64_t size = 0;
+};
+
 // Everything a command works on, kept in one object so that a command gets it
 // by reference and a test can make a fresh one.
 struct ProgramState {
@@ -54,6 +60,8 @@ struct ProgramState {
     // writes files.
     bool DemuxRunning = false;
     SourceNames names;
+    // The files that the last Read EVO or Demux opened, in the order read.
+    std::vector<FileRead> filesRead;
     Options options;
     StreamBoxes boxes;
     CommandButtons buttons;

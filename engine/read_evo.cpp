@@ -1,8 +1,11 @@
 #include "engine/read_evo.h"
 
-#include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/continuation.h"
 #include "engine/demux_pass.h"
@@ -16,60 +19,49 @@ namespace tarnwick {
 
 namespace {
 
-std::string slotSuffix(int slot, int digits) {
-    char text[8];
-    std::snprintf(text, sizeof text, ".%0*d", digits, slot);
-    return text;
-}
-
 // Each box is enabled exactly when its slot holds a stream, ticked when
 // enabled, and captioned with the stream's name and slot.
-template <std::size_t N, std::size_t M, typename NameOf>
+template <std::size_t N, std::size_t M>
 void showStreams(std::array<StreamBox, N>& boxes, const std::array<StreamCode, M>& codes,
-                 std::size_t count, int digits, NameOf nameOf) {
+                 std::size_t count, StreamKind kind) {
     for (std::size_t slot = 0; slot < count; ++slot) {
         StreamBox& box = boxes[slot];
         box.enabled = codes[slot] > kNoStream;
         box.checked = box.enabled;
         if (box.enabled) {
-            box.caption =
-                std::string(nameOf(codes[slot])) + slotSuffix(static_cast<int>(slot), digits);
+            box.caption = streamCaption(kind, codes[slot], static_cast<int>(slot));
         }
     }
 }
 
-}  // namespace
-
-void readEvoCommand(ProgramState& state, Host& host) {
-    state.buttons.bCheck = false;
-    state.boxes.Resetcbs();
-    host.showPage(0);
-    state.streams.FrameCounts = {0, 0};
-    state.findings.clear();
-    host.modelChanged();
-
-    const Continuation continuation = startContinuation(state);
-    host.log("Opening file " + state.names.EVOname);
+// Read EVO's work after its start: the passes over the first file and each
+// one that `nextFile` names after a pass, then the boxes and the summary.
+void readSources(ProgramState& state, Host& host, const std::string& first,
+                 const std::function<std::optional<std::string>()>& nextFile) {
+    state.filesRead.clear();
+    host.log("Opening file " + fileNamePart(first));
     {
-        auto source = std::make_unique<InputFile>(state.options.eEVOfile);
+        auto source = std::make_unique<InputFile>(first);
         host.slog("Reading " + fileNamePart(source->path()) + " ", kActivityPanel);
+        state.filesRead.push_back({source->path(), source->size()});
         host.log("File size: " + std::to_string(source->size() / 1048576) + " Mbytes.");
         demux(state, host, PassMode::Check, *source);
 
-        if (continueIntoSecondFile(state, continuation)) {
+        while (const std::optional<std::string> next = nextFile()) {
             source.reset();
-            source = std::make_unique<InputFile>(continuation.secondFile);
-            host.log("Continue on " + fileNamePart(continuation.secondFile));
+            source = std::make_unique<InputFile>(*next);
+            state.filesRead.push_back({source->path(), source->size()});
+            host.log("Continue on " + fileNamePart(*next));
             host.slog("Reading " + fileNamePart(source->path()), kActivityPanel);
             demux(state, host, PassMode::Check, *source);
         }
     }
 
     const StreamTable& table = state.streams;
-    showStreams(state.boxes.video, table.VideoCodes, kVideoSlots, 1, VideoStreamName);
-    showStreams(state.boxes.audio, table.AudioCodes, kAudioSlots, 2, AudioStreamName);
-    showStreams(state.boxes.subpicture, table.SubpictureCodes, kSubpictureBoxes, 2,
-                SubpictureStreamName);
+    showStreams(state.boxes.video, table.VideoCodes, kVideoSlots, StreamKind::Video);
+    showStreams(state.boxes.audio, table.AudioCodes, kAudioSlots, StreamKind::Audio);
+    showStreams(state.boxes.subpicture, table.SubpictureCodes, kSubpictureBoxes,
+                StreamKind::Subpicture);
     cbVideoClick(state);
     host.modelChanged();
 
@@ -81,6 +73,44 @@ void readEvoCommand(ProgramState& state, Host& host) {
     }
     state.buttons.bCheck = true;
     host.modelChanged();
+}
+
+void startReading(ProgramState& state, Host& host) {
+    state.buttons.bCheck = false;
+    state.boxes.Resetcbs();
+    host.showPage(0);
+    state.streams.FrameCounts = {0, 0};
+    state.findings.clear();
+    host.modelChanged();
+}
+
+}  // namespace
+
+void readEvoCommand(ProgramState& state, Host& host) {
+    startReading(state, host);
+    const Continuation continuation = startContinuation(state);
+    bool continued = false;
+    readSources(state, host, state.options.eEVOfile, [&]() -> std::optional<std::string> {
+        if (continued || !continueIntoSecondFile(state, continuation)) {
+            return std::nullopt;
+        }
+        continued = true;
+        return continuation.secondFile;
+    });
+}
+
+void readEvoFiles(ProgramState& state, Host& host, const std::vector<std::string>& files) {
+    if (files.empty()) {
+        throw std::invalid_argument("Read EVO needs a file to read");
+    }
+    startReading(state, host);
+    std::size_t next = 1;
+    readSources(state, host, files.front(), [&]() -> std::optional<std::string> {
+        if (next >= files.size() || state.CancelRequested) {
+            return std::nullopt;
+        }
+        return files[next++];
+    });
 }
 
 }  // namespace tarnwick

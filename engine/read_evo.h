@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace tarnwick {
 
 class Host;
@@ -10,5 +13,11 @@ struct ProgramState;
 // every stream found. Throws CommandError when a file cannot be opened or
 // read; the source is released on every way out.
 void readEvoCommand(ProgramState& state, Host& host);
+
+// Read EVO over files that play one after another (the clips of a title),
+// given as full paths: the first is opened as the source is, each further one
+// is read as a feature's second file is ("Continue on NAME"), as long as no
+// pass stopped early. The source names and EVObase stay as they are.
+void readEvoFiles(ProgramState& state, Host& host, const std::vector<std::string>& files);
 
 }  // namespace tarnwick

@@ -1,5 +1,6 @@
 #include "engine/stream_table.h"
 
+#include <cstdio>
 #include <string>
 
 #include "engine/host.h"
@@ -157,6 +158,26 @@ std::string_view SubpictureStreamName(StreamCode code) {
     if (inRange(code, kExtSubpictureFirst, kExtSubpictureFirst + 0x0F))
         return "Ext.Subpicture";
     return {};
+}
+
+std::string streamCaption(StreamKind kind, StreamCode code, int slot) {
+    std::string_view name;
+    int digits = 2;
+    switch (kind) {
+        case StreamKind::Video:
+            name = VideoStreamName(code);
+            digits = 1;
+            break;
+        case StreamKind::Audio:
+            name = AudioStreamName(code);
+            break;
+        case StreamKind::Subpicture:
+            name = SubpictureStreamName(code);
+            break;
+    }
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%0*d", digits, slot);
+    return std::string(name) + suffix;
 }
 
 }  // namespace tarnwick

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/stream_code.h"
@@ -14,6 +15,9 @@ inline constexpr int kVideoSlots = 2;  // slots the engine fills
 inline constexpr int kAudioSlots = 16;
 inline constexpr int kSubpictureSlots = 32;  // 0-15 have check boxes and outputs
 inline constexpr int kSubpictureBoxes = 16;
+
+// The three kinds of stream that have slots, boxes and output files.
+enum class StreamKind : std::uint8_t { Video, Audio, Subpicture };
 
 // Sampling rate in Hz by the 2-bit fscod of a Dolby Digital header.
 inline constexpr std::array<std::int32_t, 4> kAudioSampleRates = {48000, 44100, 32000, 0};
@@ -72,5 +76,10 @@ struct StreamTable {
 std::string_view VideoStreamName(StreamCode code);
 std::string_view AudioStreamName(StreamCode code);
 std::string_view SubpictureStreamName(StreamCode code);
+
+// The caption Read EVO gives the box of a stream it found: its name and its
+// slot, one digit for video, two for the others ("VC-1.stream.0",
+// "DD+.stream.01", "Subpicture.02").
+std::string streamCaption(StreamKind kind, StreamCode code, int slot);
 
 }  // namespace tarnwick

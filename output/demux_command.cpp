@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,15 +72,120 @@ void createOutput(const PlannedOutput& output, OutputGuard& guard, Host& host) {
     host.log("Creating " + output.name);
 }
 
+// Each open output, by kind and slot, before the files are closed.
+std::vector<WrittenOutput> writtenOutputs(const OutputFiles& outputs) {
+    std::vector<WrittenOutput> written;
+    auto collect = [&](StreamKind kind, const auto& files) {
+        for (std::size_t slot = 0; slot < files.size(); ++slot) {
+            if (files[slot]) {
+                written.push_back({kind, static_cast<int>(slot), files[slot]->path()});
+            }
+        }
+    };
+    collect(StreamKind::Video, outputs.video);
+    collect(StreamKind::Audio, outputs.audio);
+    collect(StreamKind::Subpicture, outputs.subpicture);
+    return written;
+}
+
+const std::string& extensionOf(const ProgramState& state, StreamKind kind) {
+    switch (kind) {
+        case StreamKind::Video:
+            return state.options.eVideoExt;
+        case StreamKind::Audio:
+            return state.options.eAudioExt;
+        default:
+            return state.options.eSubExt;
+    }
+}
+
+// The files a Demux run reads: the first, then each that `next` names after
+// a pass.
+struct DemuxSources {
+    std::string first;
+    std::function<std::optional<std::string>()> next;
+};
+
+// Demux's work once its outputs are named and its inputs guarded.
+std::vector<WrittenOutput> runDemux(ProgramState& state, Host& host, const std::string& prefix,
+                                    const DemuxSources& sources, OutputGuard& guard,
+                                    const DemuxChoices& choices) {
+    OutputFiles outputs;
+    const std::vector<PlannedOutput> plan = planOutputs(state, outputs, prefix);
+    std::vector<std::string> names;
+    for (const PlannedOutput& output : plan) {
+        names.push_back(output.name);
+    }
+    guard.checkNames(names);
+
+    state.filesRead.clear();
+    host.log("Opening file " + fileNamePart(sources.first));
+    host.slog("Opening", kActivityPanel);
+    auto source = std::make_unique<InputFile>(sources.first);
+    state.filesRead.push_back({source->path(), source->size()});
+    host.log("File size: " + std::to_string(source->size() / 1048576) + " Mbytes.");
+
+    for (const PlannedOutput& output : plan) {
+        createOutput(output, guard, host);
+    }
+    if (choices.captionOfAppearing) {
+        outputs.createOnFirstPacket =
+            [&](const AppearingStream& stream) -> std::unique_ptr<StreamSink> {
+            const std::optional<std::string> caption = choices.captionOfAppearing(stream);
+            if (!caption) {
+                return nullptr;
+            }
+            std::unique_ptr<StreamSink> sink;
+            std::string tail = *caption + "." + extensionOf(state, stream.kind);
+            std::string name = prefix + "." + tail;
+            createOutput(
+                {&sink, stream.kind == StreamKind::Subpicture, std::move(tail), std::move(name)},
+                guard, host);
+            return sink;
+        };
+    }
+
+    host.slog("Demuxing " + fileNamePart(source->path()), kActivityPanel);
+    demux(state, host, PassMode::Demux, *source, &outputs);
+    while (const std::optional<std::string> next = sources.next()) {
+        source.reset();
+        source = std::make_unique<InputFile>(*next);
+        state.filesRead.push_back({source->path(), source->size()});
+        const std::string name = fileNamePart(*next);
+        host.log("Continue on " + name);
+        host.slog("Demuxing " + name, kActivityPanel);
+        demux(state, host, PassMode::Demux, *source, &outputs);
+    }
+    source.reset();
+    std::vector<WrittenOutput> written = writtenOutputs(outputs);
+    outputs.closeAll();
+
+    finishCommand(host);
+    logFrameCounts(host, state.streams.FrameCounts, 23.976);
+    state.buttons.bDemux = true;
+    host.modelChanged();
+    return written;
+}
+
+void startDemux(ProgramState& state, Host& host) {
+    state.buttons.bDemux = false;
+    host.showPage(0);
+    host.modelChanged();
+}
+
 }  // namespace
 
 std::string outputPrefix(const ProgramState& state) {
+    return outputPrefixFor(state, state.names.EVObase);
+}
+
+std::string outputPrefixFor(const ProgramState& state, const std::string& base) {
     const std::string& folder = state.options.eWorkdir;
     if (folder.empty()) {
-        return state.names.EVObase;
+        return base;
     }
     const bool hasBreak = isFolderBreak(folder.back());
-    return folder + (hasBreak ? "" : std::string(1, kPathSeparator)) + state.names.EVObase;
+    return folder + (hasBreak ? "" : std::string(1, kPathSeparator)) + base;
 }
 
 OutputGuard guardOfInputs(std::string command, const ProgramState& state,
@@ -90,48 +198,48 @@ OutputGuard guardOfInputs(std::string command, const ProgramState& state,
     return guard;
 }
 
-void demuxCommand(ProgramState& state, Host& host) {
-    state.buttons.bDemux = false;
-    host.showPage(0);
-    host.modelChanged();
+std::optional<std::string> captionEveryStream(const AppearingStream& stream) {
+    return streamCaption(stream.kind, stream.code, stream.slot);
+}
+
+std::vector<WrittenOutput> demuxCommand(ProgramState& state, Host& host,
+                                        const DemuxChoices& choices) {
+    startDemux(state, host);
     const std::string prefix = outputPrefix(state);
     state.streams.FrameCounts = {0, 0};
     const Continuation continuation = startContinuation(state);
-    OutputFiles outputs;
-    const std::vector<PlannedOutput> plan = planOutputs(state, outputs, prefix);
     OutputGuard guard = guardOfInputs("demux", state, continuation);
-    std::vector<std::string> names;
-    for (const PlannedOutput& output : plan) {
-        names.push_back(output.name);
+    bool continued = false;
+    const DemuxSources sources{state.options.eEVOfile, [&]() -> std::optional<std::string> {
+                                   if (continued || !continueIntoSecondFile(state, continuation)) {
+                                       return std::nullopt;
+                                   }
+                                   continued = true;
+                                   return continuation.secondFile;
+                               }};
+    return runDemux(state, host, prefix, sources, guard, choices);
+}
+
+std::vector<WrittenOutput> demuxFiles(ProgramState& state, Host& host,
+                                      const std::vector<std::string>& files,
+                                      const std::string& prefix, const DemuxChoices& choices) {
+    if (files.empty()) {
+        throw std::invalid_argument("Demux needs a file to read");
     }
-    guard.checkNames(names);
-
-    host.log("Opening file " + state.names.EVOname);
-    host.slog("Opening", kActivityPanel);
-    auto source = std::make_unique<InputFile>(state.options.eEVOfile);
-    host.log("File size: " + std::to_string(source->size() / 1048576) + " Mbytes.");
-
-    for (const PlannedOutput& output : plan) {
-        createOutput(output, guard, host);
+    startDemux(state, host);
+    state.streams.FrameCounts = {0, 0};
+    OutputGuard guard("demux");
+    for (const std::string& file : files) {
+        guard.addInput(file);
     }
-
-    host.slog("Demuxing " + fileNamePart(source->path()), kActivityPanel);
-    demux(state, host, PassMode::Demux, *source, &outputs);
-    if (continueIntoSecondFile(state, continuation)) {
-        source.reset();
-        source = std::make_unique<InputFile>(continuation.secondFile);
-        const std::string name = fileNamePart(continuation.secondFile);
-        host.log("Continue on " + name);
-        host.slog("Demuxing " + name, kActivityPanel);
-        demux(state, host, PassMode::Demux, *source, &outputs);
-    }
-    source.reset();
-    outputs.closeAll();
-
-    finishCommand(host);
-    logFrameCounts(host, state.streams.FrameCounts, 23.976);
-    state.buttons.bDemux = true;
-    host.modelChanged();
+    std::size_t next = 1;
+    const DemuxSources sources{files.front(), [&]() -> std::optional<std::string> {
+                                   if (next >= files.size() || state.CancelRequested) {
+                                       return std::nullopt;
+                                   }
+                                   return files[next++];
+                               }};
+    return runDemux(state, host, prefix, sources, guard, choices);
 }
 
 }  // namespace tarnwick

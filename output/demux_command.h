@@ -1,8 +1,13 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/output_files.h"
 #include "engine/output_guard.h"
+#include "engine/stream_table.h"
 
 namespace tarnwick {
 
@@ -14,17 +19,51 @@ struct ProgramState;
 // separator added when it has none) followed by EVObase; EVObase alone, a
 // name relative to the current folder, when no folder is set.
 std::string outputPrefix(const ProgramState& state);
+// The same with another base name in place of EVObase.
+std::string outputPrefixFor(const ProgramState& state, const std::string& base);
 
 // The guard of a command's outputs over the files it reads: the source and,
 // when it is the first file of a feature, the second file.
 OutputGuard guardOfInputs(std::string command, const ProgramState& state,
                           const Continuation& continuation);
 
+// One file that a Demux run wrote.
+struct WrittenOutput {
+    StreamKind kind = StreamKind::Video;
+    int slot = 0;
+    std::string path;
+};
+
+// What a Demux run may do beyond the window's Demux.
+struct DemuxChoices {
+    // A stream that the pass meets without a file (one that a fast Read EVO
+    // did not reach) gets one when this gives it a caption; the file is named
+    // as the others (prefix + "." + caption + "." + extension), created
+    // through the same guard, and its "Creating" line is logged then. nullopt
+    // leaves the stream unwritten. Unset: only the ticked boxes get files.
+    std::function<std::optional<std::string>(const AppearingStream&)> captionOfAppearing;
+};
+
+// For DemuxChoices::captionOfAppearing: every stream, captioned as Read EVO
+// captions the streams it finds ("DD+.stream.05").
+std::optional<std::string> captionEveryStream(const AppearingStream& stream);
+
 // "Demux": creates one output file per ticked stream box, runs the demux pass
 // over the source (and the second file of a feature) and closes everything.
 // Refuses, before it creates anything, outputs that are a file it reads or
 // each other. Throws CommandError when a file cannot be opened, created or
-// written; every file this run opened is closed on every way out.
-void demuxCommand(ProgramState& state, Host& host);
+// written; every file this run opened is closed on every way out. Returns
+// the files written, by kind and slot.
+std::vector<WrittenOutput> demuxCommand(ProgramState& state, Host& host,
+                                        const DemuxChoices& choices = {});
+
+// Demux over files that play one after another (the clips of a title), given
+// as full paths, into outputs named `prefix` + "." + caption + "." +
+// extension: the first file is opened as the source is, each further one is
+// continued into ("Continue on NAME") with the same outputs, as long as no
+// pass stopped early. EVObase stays as it is.
+std::vector<WrittenOutput> demuxFiles(ProgramState& state, Host& host,
+                                      const std::vector<std::string>& files,
+                                      const std::string& prefix, const DemuxChoices& choices = {});
 
 }  // namespace tarnwick
