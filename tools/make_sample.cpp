@@ -14,7 +14,8 @@ int usage() {
     std::fputs(
         "usage: tarnwick-sample DIR [--seconds N]\n"
         "writes DIR/HVDVD_TS/FEATURE_1.EVO and FEATURE_2.EVO (a feature of N seconds in all,\n"
-        "default 8, about 0.9 MB per second) and DIR/ADV_OBJ/VPLST000.XPL\n",
+        "default 8, about 0.9 MB per second), FEATURE_3.EVO (the half-second epilogue of an\n"
+        "extended cut) and DIR/ADV_OBJ/VPLST000.XPL\n",
         stderr);
     return 2;
 }
@@ -41,8 +42,8 @@ int main(int argc, char** argv) {
     }
     try {
         const auto disc = tarnwick::sample::writeSampleDisc(argv[1], seconds);
-        std::printf("%s\n%s\n%s\n", disc.feature1.c_str(), disc.feature2.c_str(),
-                    disc.playlist.c_str());
+        std::printf("%s\n%s\n%s\n%s\n", disc.feature1.c_str(), disc.feature2.c_str(),
+                    disc.feature3.c_str(), disc.playlist.c_str());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tarnwick-sample: %s\n", error.what());
         return 1;

@@ -142,11 +142,51 @@ void writeFeaturePart(const std::filesystem::path& path, int firstPicture, int p
     sink.close();
 }
 
-std::string timeCode(int seconds) {
+// A time of the playlist, counted in half seconds, at its default 60 frames
+// a second.
+std::string timeCodeOfHalves(int halves) {
+    const int seconds = halves / 2;
     char text[40];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d:00", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60, halves % 2 * 30);
     return text;
+}
+
+void writeClip(std::ofstream& out, int part, int beginHalves, int endHalves, bool withSpanish) {
+    out << "      <PrimaryAudioVideoClip src=\"file:///dvddisc/HVDVD_TS/FEATURE_" << part
+        << ".MAP\" titleTimeBegin=\"" << timeCodeOfHalves(beginHalves) << "\" titleTimeEnd=\""
+        << timeCodeOfHalves(endHalves) << "\" dataSource=\"Disc\">\n"
+        << "        <Video track=\"1\" mediaAttr=\"1\"/>\n"
+           "        <Audio track=\"1\" streamNumber=\"1\" mediaAttr=\"1\" "
+           "description=\"en\"/>\n"
+           "        <Audio track=\"2\" streamNumber=\"2\" mediaAttr=\"1\" "
+           "description=\"Commentary\"/>\n"
+           "        <Audio track=\"3\" streamNumber=\"3\" mediaAttr=\"2\" "
+           "description=\"fr\"/>\n"
+           "        <Audio track=\"4\" streamNumber=\"4\" mediaAttr=\"3\" "
+           "description=\"de\"/>\n"
+           "        <Audio track=\"5\" streamNumber=\"5\" mediaAttr=\"4\" "
+           "description=\"en\"/>\n";
+    if (withSpanish) {
+        out << "        <Audio track=\"6\" streamNumber=\"6\" mediaAttr=\"1\" "
+               "description=\"es\"/>\n";
+    }
+    out << "        <Subtitle track=\"1\" streamNumber=\"1\" mediaAttr=\"1\" "
+           "description=\"en\"/>\n"
+           "        <Subtitle track=\"2\" streamNumber=\"2\" mediaAttr=\"1\" "
+           "description=\"fr\"/>\n"
+           "        <Subtitle track=\"3\" streamNumber=\"3\" mediaAttr=\"1\" "
+           "description=\"de\"/>\n"
+           "      </PrimaryAudioVideoClip>\n";
+}
+
+void writeChapters(std::ofstream& out, int seconds) {
+    out << "      <ChapterList>\n";
+    for (int chapter = 0; chapter * 2 < seconds; ++chapter) {
+        out << "        <Chapter titleTimeBegin=\"" << timeCodeOfHalves(chapter * 4)
+            << "\" displayName=\"Chapter " << chapter + 1 << "\"/>\n";
+    }
+    out << "      </ChapterList>\n";
 }
 
 void writePlaylist(const std::filesystem::path& path, int seconds, int firstPartSeconds) {
@@ -177,38 +217,19 @@ void writePlaylist(const std::filesystem::path& path, int seconds, int firstPart
            "titleTimeBegin=\"00:00:00:00\" titleTimeEnd=\"00:00:30:00\"/>\n"
            "    </Title>\n"
            "    <Title id=\"Feature\" displayName=\"The Sample Feature\" titleDuration=\""
-        << timeCode(seconds) << "\" titleNumber=\"2\">\n";
-    const int parts[2][2] = {{0, firstPartSeconds}, {firstPartSeconds, seconds}};
-    for (int part = 0; part < 2; ++part) {
-        out << "      <PrimaryAudioVideoClip src=\"file:///dvddisc/HVDVD_TS/FEATURE_" << part + 1
-            << ".MAP\" titleTimeBegin=\"" << timeCode(parts[part][0]) << "\" titleTimeEnd=\""
-            << timeCode(parts[part][1]) << "\" dataSource=\"Disc\">\n"
-            << "        <Video track=\"1\" mediaAttr=\"1\"/>\n"
-               "        <Audio track=\"1\" streamNumber=\"1\" mediaAttr=\"1\" "
-               "description=\"en\"/>\n"
-               "        <Audio track=\"2\" streamNumber=\"2\" mediaAttr=\"1\" "
-               "description=\"Commentary\"/>\n"
-               "        <Audio track=\"3\" streamNumber=\"3\" mediaAttr=\"2\" "
-               "description=\"fr\"/>\n"
-               "        <Audio track=\"4\" streamNumber=\"4\" mediaAttr=\"3\" "
-               "description=\"de\"/>\n"
-               "        <Audio track=\"5\" streamNumber=\"5\" mediaAttr=\"4\" "
-               "description=\"en\"/>\n"
-               "        <Subtitle track=\"1\" streamNumber=\"1\" mediaAttr=\"1\" "
-               "description=\"en\"/>\n"
-               "        <Subtitle track=\"2\" streamNumber=\"2\" mediaAttr=\"1\" "
-               "description=\"fr\"/>\n"
-               "        <Subtitle track=\"3\" streamNumber=\"3\" mediaAttr=\"1\" "
-               "description=\"de\"/>\n"
-               "      </PrimaryAudioVideoClip>\n";
-    }
-    out << "      <ChapterList>\n";
-    for (int chapter = 0; chapter * 2 < seconds; ++chapter) {
-        out << "        <Chapter titleTimeBegin=\"" << timeCode(chapter * 2)
-            << "\" displayName=\"Chapter " << chapter + 1 << "\"/>\n";
-    }
-    out << "      </ChapterList>\n"
-           "    </Title>\n"
+        << timeCodeOfHalves(seconds * 2) << "\" titleNumber=\"2\">\n";
+    writeClip(out, 1, 0, firstPartSeconds * 2, false);
+    writeClip(out, 2, firstPartSeconds * 2, seconds * 2, false);
+    writeChapters(out, seconds);
+    out << "    </Title>\n"
+           "    <Title id=\"Extended\" displayName=\"The Sample Feature, Extended\" "
+           "titleDuration=\""
+        << timeCodeOfHalves(seconds * 2 + 1) << "\" titleNumber=\"3\">\n";
+    writeClip(out, 1, 0, firstPartSeconds * 2, true);
+    writeClip(out, 2, firstPartSeconds * 2, seconds * 2, true);
+    writeClip(out, 3, seconds * 2, seconds * 2 + 1, true);
+    writeChapters(out, seconds);
+    out << "    </Title>\n"
            "  </TitleSet>\n"
            "</Playlist>\n";
     if (!out) {
@@ -223,13 +244,14 @@ SampleDisc writeSampleDisc(const std::filesystem::path& root, int seconds) {
         throw std::runtime_error("a sample feature lasts at least 2 seconds");
     }
     SampleDisc disc{root / "HVDVD_TS" / "FEATURE_1.EVO", root / "HVDVD_TS" / "FEATURE_2.EVO",
-                    root / "ADV_OBJ" / "VPLST000.XPL"};
+                    root / "HVDVD_TS" / "FEATURE_3.EVO", root / "ADV_OBJ" / "VPLST000.XPL"};
     std::filesystem::create_directories(root / "HVDVD_TS");
     std::filesystem::create_directories(root / "ADV_OBJ");
     const int pictures = seconds * 24;
     const int firstPart = (pictures / 2 / 12) * 12;  // cut at a navigation unit
     writeFeaturePart(disc.feature1, 0, firstPart);
     writeFeaturePart(disc.feature2, firstPart, pictures - firstPart);
+    writeFeaturePart(disc.feature3, pictures, 12);
     writePlaylist(disc.playlist, seconds, firstPart / 24);
     return disc;
 }

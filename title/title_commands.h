@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+#include "output/demux_command.h"
+
+namespace tarnwick {
+
+class Host;
+struct ProgramState;
+struct TitleSource;
+
+// Read EVO over the title's files, one after another: logs the title and
+// its clips, reads each clip as a feature's second file is read, then ticks
+// exactly the boxes of the streams that the title lists and its files hold,
+// captioned with the playlist's labels ("DD+.6ch.stream.01.en"). A stream
+// that any of the files holds counts, not only one of the last file. Boxes of
+// streams the title does not list stay enabled but unticked. Throws
+// CommandError.
+void readTitleCommand(ProgramState& state, Host& host, const TitleSource& source);
+
+// Demux of the whole title, after readTitleCommand: the ticked boxes of the
+// title's streams into files named after the first clip and the boxes'
+// captions (FEATURE_1.DD+.6ch.stream.01.en.mpa), the clips read in order
+// into the same files. With `listedAsTheyAppear`, a stream that the title
+// lists and Read EVO did not reach gets its file when it first appears;
+// a listed track that no file holds gets none, and a warning says so.
+// Returns the files written.
+std::vector<WrittenOutput> demuxTitleCommand(ProgramState& state, Host& host,
+                                             const TitleSource& source, bool listedAsTheyAppear);
+
+}  // namespace tarnwick

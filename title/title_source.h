@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/stream_table.h"
+#include "playlist/playlist_model.h"
+
+namespace tarnwick {
+
+// A title of the disc's playlist and the EVO files that play it: what a
+// whole-title Read EVO or Demux reads.
+struct TitleSource {
+    std::string playlistPath;
+    Playlist playlist;
+    Title title;
+    // The title's clips as full paths, in the title's order. They are looked
+    // for in the folder of the source that was given.
+    std::vector<std::string> files;
+};
+
+// Reads the playlist and takes the title with `number` when one is given,
+// else the first title whose clips play the source's own file (FEATURE_1.EVO
+// and FEATURE_2.EVO both find the feature). Each clip must be a file that
+// can be read, so that no output is made for a title that cannot be read
+// whole. Throws CommandError.
+TitleSource findTitleSource(const std::string& source, const std::string& playlistPath,
+                            std::optional<int> number);
+
+// The track of the title that the stream in a slot plays, if it lists one.
+const Track* listedTrack(const std::vector<Track>& tracks, StreamKind kind, int slot);
+
+}  // namespace tarnwick
