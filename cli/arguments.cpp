@@ -1,11 +1,106 @@
 #include "cli/arguments.h"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
 #include <cctype>
+#include <map>
 #include <sstream>
 
 namespace tarnwick::cli {
 
 namespace {
+
+// The usage line and the words that open each command's help.
+struct CommandText {
+    const char* name;
+    const char* summary;  // its line in the list of commands
+    const char* usage;
+    const char* description;
+};
+
+const CommandText kCommandTexts[] = {
+    {"read", "the streams of an EVO or VOB file (\"Read EVO\")",
+     "usage: tarnwick-cli read SOURCE [--playlist PLAYLIST [--title N]] [--json] [--no-continue]\n"
+     "                         [--full] [--no-count-frames] [--no-details] [--progress]",
+     "Reads an EVO or VOB file and reports its streams (\"Read EVO\"): the message log goes\n"
+     "to standard output. FEATURE_1.EVO goes on into FEATURE_2.EVO. With --playlist, the\n"
+     "files read are the clips of a title of the playlist instead."},
+    {"demux", "each stream into a file of its own (\"Demux\")",
+     "usage: tarnwick-cli demux SOURCE [-o DIR] [--streams LIST] [--playlist PLAYLIST [--title "
+     "N]]\n"
+     "                          [--json FILE] [--no-continue] [--full] [--no-count-frames]\n"
+     "                          [--no-details] [--ext VIDEO,AUDIO,SUB] [--progress]",
+     "Reads the file as \"read\" does, then writes its streams into one file each (\"Demux\"),\n"
+     "named after the source and the stream: FEATURE_1_2.DD+.stream.01.mpa. Without\n"
+     "--streams every stream is written, also one that first appears after the ~300 MB\n"
+     "that the read looks at: its file is created when the stream appears. With\n"
+     "--playlist the whole title is written: the title whose clips play SOURCE (or title\n"
+     "N), its clips read in order (looked for in SOURCE's folder) into the same files,\n"
+     "exactly the streams that the title lists and the files hold, named after the first\n"
+     "clip and the playlist's labels: FEATURE_1.DD+.6ch.stream.01.en.mpa."},
+    {"xpl", "the title of a playlist that plays an EVO file (\"Read XPL\")",
+     "usage: tarnwick-cli xpl PLAYLIST [--evo SOURCE] [--tags] [--tree] [--progress]",
+     "Reads a VPLST000.XPL and shows the title that plays SOURCE (\"Read XPL\"): its\n"
+     "tracks are logged with the labels that name demultiplexed files."},
+    {"rebuild", "a copy of an EVO file with only the chosen streams (\"Rebuild\")",
+     "usage: tarnwick-cli rebuild SOURCE [-o DIR] [--streams LIST] [--no-continue] [--full]\n"
+     "                            [--no-count-frames] [--no-details] [--progress]",
+     "Reads the file as \"read\" does, then writes a copy of it that keeps only the chosen\n"
+     "streams, numbered anew (\"Rebuild\"): MOVIE.EVO gives MOVIE.rebuilt.EVO. A feature\n"
+     "in two files goes into one copy, FEATURE_1_2_2.rebuilt.EVO (\"read\" and \"rebuild\"\n"
+     "each mark the name with \"_2\", as in the window)."},
+};
+
+const char* const kProgramUsage =
+    "usage: tarnwick-cli read|demux|rebuild SOURCE [options]\n"
+    "       tarnwick-cli xpl PLAYLIST [options]";
+
+const char* const kProgramDescription =
+    "Reads HD DVD EVO files (and DVD VOB files): their streams, the disc's playlist, the\n"
+    "streams as files of their own, rebuilt EVO files. \"tarnwick-cli COMMAND --help\" says\n"
+    "more of each command.";
+
+const char* const kFooter =
+    "Exit status: 0 done, 1 an error (the message on standard error), 2 a usage error,\n"
+    "130 stopped by Ctrl-C, 143 by SIGTERM, 129 by SIGHUP. Progress goes to standard\n"
+    "error: on a terminal as one line rewritten in place, elsewhere only with --progress.";
+
+const CommandText* commandText(const std::string& name) {
+    for (const CommandText& text : kCommandTexts) {
+        if (name == text.name) {
+            return &text;
+        }
+    }
+    return nullptr;
+}
+
+// Help that begins with the usage lines, as the program's own errors show
+// them, and names each option's value by its meaning (DIR, LIST, N).
+class HelpFormatter : public CLI::Formatter {
+  public:
+    std::string make_help(const CLI::App* app, std::string name,
+                          CLI::AppFormatMode mode) const override {
+        if (mode == CLI::AppFormatMode::Sub) {
+            return make_expanded(app);
+        }
+        std::ostringstream out;
+        if (const CommandText* text = commandText(app->get_name())) {
+            out << text->usage << "\n" << text->description << "\n";
+        } else {
+            out << kProgramUsage << "\n" << kProgramDescription << "\n";
+        }
+        out << make_positionals(app) << make_groups(app, mode) << make_subcommands(app, mode)
+            << "\n"
+            << make_footer(app);
+        (void)name;
+        return out.str();
+    }
+    std::string make_option_opts(const CLI::Option* option) const override {
+        const std::string& text = option->get_option_text();
+        return text.empty() ? std::string() : " " + text;
+    }
+};
 
 std::vector<std::string> splitCommas(const std::string& text) {
     std::vector<std::string> parts;
@@ -20,39 +115,223 @@ std::vector<std::string> splitCommas(const std::string& text) {
     return parts;
 }
 
-bool isOption(const std::string& arg) {
-    return arg.size() > 1 && arg[0] == '-';
+// The texts of the options whose values are checked after the parse.
+struct RawValues {
+    std::string streams;
+    std::string extensions;
+    std::string playlist;
+    std::string json;
+    std::string outputFolder;
+    int title = 0;
+    bool jsonToOutput = false;  // "read --json"
+};
+
+// The command line as CLI11 reads it: one subcommand per command.
+class Grammar {
+  public:
+    Grammar(Arguments& parsed, RawValues& raw) : parsed_(parsed), raw_(raw) {
+        app_.formatter(std::make_shared<HelpFormatter>());
+        app_.require_subcommand(1);
+        app_.footer(kFooter);
+        addRead();
+        addDemux();
+        addXpl();
+        addRebuild();
+    }
+
+    CLI::App& app() { return app_; }
+    CLI::Option* option(const std::string& command, const std::string& name) {
+        return options_[command + " " + name];
+    }
+
+  private:
+    CLI::App* command(const std::string& name) {
+        CLI::App* sub = app_.add_subcommand(name, commandText(name)->summary);
+        sub->footer(kFooter);
+        return sub;
+    }
+
+    void keep(CLI::App* sub, const std::string& name, CLI::Option* option) {
+        options_[sub->get_name() + " " + name] = option;
+    }
+
+    void addSource(CLI::App* sub) {
+        sub->add_option("SOURCE", parsed_.source, "the EVO or VOB file to read")
+            ->required()
+            ->option_text(" ");
+    }
+
+    void addReadOptions(CLI::App* sub) {
+        sub->add_flag("--no-continue", parsed_.noContinue,
+                      "do not go on into FEATURE_2.EVO after FEATURE_1.EVO");
+        sub->add_flag("--full", parsed_.full, "read the whole file, not only its first ~300 MB");
+        sub->add_flag("--no-count-frames", parsed_.noCountFrames, "do not count the video frames");
+        sub->add_flag("--no-details", parsed_.noDetails,
+                      "no first time stamps and stream details in the log");
+    }
+
+    void addProgress(CLI::App* sub) {
+        sub->add_flag("--progress", parsed_.progress,
+                      "show progress on standard error also when it is no\nterminal");
+    }
+
+    void addTitleOptions(CLI::App* sub) {
+        CLI::Option* playlist =
+            sub->add_option("--playlist", raw_.playlist,
+                            "the disc's VPLST000.XPL: read the whole title whose clips\n"
+                            "play SOURCE, with the playlist's labels and languages")
+                ->option_text("PLAYLIST");
+        keep(sub, "--playlist", playlist);
+        CLI::Option* title =
+            sub->add_option("--title", raw_.title, "take the playlist's title N instead")
+                ->option_text("N")
+                ->check(CLI::Validator(
+                    [](std::string& value) -> std::string {
+                        const bool digits =
+                            !value.empty() && value.size() <= 6 &&
+                            std::all_of(value.begin(), value.end(),
+                                        [](unsigned char c) { return std::isdigit(c) != 0; });
+                        if (!digits || std::stoi(value) < 1) {
+                            return "a title number is a whole number from 1 on: '" + value + "'";
+                        }
+                        return {};
+                    },
+                    "N"))
+                ->needs(playlist);
+        keep(sub, "--title", title);
+    }
+
+    void addOutputFolder(CLI::App* sub) {
+        keep(sub, "-o",
+             sub->add_option("-o,--output", raw_.outputFolder,
+                             "output folder, created when missing (default: the\ncurrent folder)")
+                 ->option_text("DIR"));
+    }
+
+    void addStreams(CLI::App* sub, const char* what) {
+        keep(sub, "--streams",
+             sub->add_option("--streams", raw_.streams, what)->option_text("LIST"));
+    }
+
+    void addRead() {
+        CLI::App* sub = command("read");
+        addSource(sub);
+        addTitleOptions(sub);
+        keep(sub, "--json",
+             sub->add_flag("--json", raw_.jsonToOutput,
+                           "write the JSON report to standard output; the message\n"
+                           "log then goes to standard error"));
+        addReadOptions(sub);
+        addProgress(sub);
+    }
+
+    void addDemux() {
+        CLI::App* sub = command("demux");
+        addSource(sub);
+        addOutputFolder(sub);
+        addStreams(sub, "only these streams, e.g. v0,a00,a03,s02 (default:\nevery stream)");
+        addTitleOptions(sub);
+        keep(sub, "--json",
+             sub->add_option("--json", raw_.json,
+                             "write the JSON report into FILE after the demux (\"-\":\n"
+                             "standard output; the message log then goes to standard\n"
+                             "error)")
+                 ->option_text("FILE"));
+        addReadOptions(sub);
+        keep(sub, "--ext",
+             sub->add_option("--ext", raw_.extensions,
+                             "output extensions, at most 5 characters each\n(default: mpv,mpa,sup)")
+                 ->option_text("VIDEO,AUDIO,SUB"));
+        addProgress(sub);
+    }
+
+    void addXpl() {
+        CLI::App* sub = command("xpl");
+        sub->add_option("PLAYLIST", raw_.playlist, "the playlist to read (VPLST000.XPL)")
+            ->required()
+            ->option_text(" ");
+        sub->add_option("--evo", parsed_.source,
+                        "the EVO file whose title is looked for (by its name)")
+            ->option_text("SOURCE");
+        sub->add_flag("--tags", parsed_.showTags,
+                      "print the playlist's tags, one per line (only the\n"
+                      "title's when it was found)");
+        sub->add_flag("--tree", parsed_.showTree,
+                      "print the title's information, tracks and "
+                      "chapters");
+        addProgress(sub);
+    }
+
+    void addRebuild() {
+        CLI::App* sub = command("rebuild");
+        addSource(sub);
+        addOutputFolder(sub);
+        addStreams(sub, "only these streams, e.g. v0,a00,a03,s02 (default:\nevery stream found)");
+        addReadOptions(sub);
+        addProgress(sub);
+    }
+
+    Arguments& parsed_;
+    RawValues& raw_;
+    CLI::App app_{"", "tarnwick-cli"};
+    std::map<std::string, CLI::Option*> options_;
+};
+
+bool given(Grammar& grammar, const std::string& command, const std::string& name) {
+    CLI::Option* option = grammar.option(command, name);
+    return option != nullptr && option->count() > 0;
 }
 
-// xpl PLAYLIST [--evo SOURCE] [--tags] [--tree]
-Arguments parseXplArguments(const std::vector<std::string>& args) {
-    Arguments parsed;
-    parsed.command = args[0];
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            parsed.help = true;
-        } else if (arg == "--evo") {
-            if (i + 1 >= args.size()) {
-                throw UsageError{arg + " needs a value"};
-            }
-            parsed.source = args[++i];
-        } else if (arg == "--tags") {
-            parsed.showTags = true;
-        } else if (arg == "--tree") {
-            parsed.showTree = true;
-        } else if (isOption(arg)) {
-            throw UsageError{"unknown option '" + arg + "'"};
-        } else if (!parsed.playlist) {
-            parsed.playlist = arg;
-        } else {
-            throw UsageError{"more than one PLAYLIST given"};
+std::vector<BoxName> parseStreamList(const std::string& text) {
+    std::vector<BoxName> boxes;
+    for (const std::string& name : splitCommas(text)) {
+        const auto box = parseBoxName(name);
+        if (!box) {
+            throw UsageError{"'" + name + "' names no stream box (v0, v1, a00-a15, s00-s15)"};
+        }
+        boxes.push_back(*box);
+    }
+    return boxes;
+}
+
+std::vector<std::string> parseExtensions(const std::string& text) {
+    auto extensions = splitCommas(text);
+    if (extensions.size() != 3) {
+        throw UsageError{"--ext takes three extensions: VIDEO,AUDIO,SUB"};
+    }
+    for (const auto& extension : extensions) {
+        if (extension.size() > 5) {
+            throw UsageError{"an extension has at most 5 characters: '" + extension + "'"};
         }
     }
-    if (!parsed.help && !parsed.playlist) {
-        throw UsageError{"no PLAYLIST given"};
+    return extensions;
+}
+
+// The values that CLI11 leaves as text become the checked forms.
+void takeRawValues(Grammar& grammar, const RawValues& raw, Arguments& parsed) {
+    const std::string& command = parsed.command;
+    if (command == "xpl" || given(grammar, command, "--playlist")) {
+        parsed.playlist = raw.playlist;
     }
-    return parsed;
+    if (given(grammar, command, "--title")) {
+        parsed.title = raw.title;
+    }
+    if (given(grammar, command, "-o")) {
+        parsed.outputFolder = raw.outputFolder;
+    }
+    if (given(grammar, command, "--streams")) {
+        parsed.streams = parseStreamList(raw.streams);
+    }
+    if (given(grammar, command, "--ext")) {
+        parsed.extensions = parseExtensions(raw.extensions);
+    }
+    if (given(grammar, command, "--json")) {
+        parsed.json = raw.jsonToOutput ? std::string(kStandardOutput) : raw.json;
+    }
+}
+
+bool isHelp(const std::string& arg) {
+    return arg == "--help" || arg == "-h" || arg == "help";
 }
 
 }  // namespace
@@ -81,135 +360,46 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     if (args.empty()) {
         throw UsageError{"no command given"};
     }
-    parsed.command = args[0];
-    if (parsed.command == "--help" || parsed.command == "-h" || parsed.command == "help") {
+    if (isHelp(args[0])) {
         parsed.help = true;
-        parsed.command.clear();
         return parsed;
     }
-    if (parsed.command == "xpl") {
-        return parseXplArguments(args);
+    if (commandText(args[0]) == nullptr) {
+        throw UsageError{"unknown command '" + args[0] + "'"};
     }
-    if (parsed.command != "read" && parsed.command != "demux" && parsed.command != "rebuild") {
-        throw UsageError{"unknown command '" + parsed.command + "'"};
+    RawValues raw;
+    Grammar grammar(parsed, raw);
+    // CLI11 takes the arguments from the back of the list.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        grammar.app().parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        parsed.help = true;
+        parsed.command = args[0];
+        return parsed;
+    } catch (const CLI::ParseError& error) {
+        throw UsageError{error.what()};
     }
-    const bool demux = parsed.command == "demux";
-    // Rebuild writes one file from the chosen streams: an output folder and
-    // the streams, but no extensions.
-    const bool writes = demux || parsed.command == "rebuild";
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) {
-                throw UsageError{arg + " needs a value"};
-            }
-            return args[++i];
-        };
-        if (arg == "--help" || arg == "-h") {
-            parsed.help = true;
-        } else if (arg == "--no-continue") {
-            parsed.noContinue = true;
-        } else if (arg == "--full") {
-            parsed.full = true;
-        } else if (arg == "--no-count-frames") {
-            parsed.noCountFrames = true;
-        } else if (arg == "--no-details") {
-            parsed.noDetails = true;
-        } else if (writes && (arg == "-o" || arg == "--output")) {
-            parsed.outputFolder = value();
-        } else if (writes && arg == "--streams") {
-            std::vector<BoxName> boxes;
-            for (const std::string& name : splitCommas(value())) {
-                const auto box = parseBoxName(name);
-                if (!box) {
-                    throw UsageError{"'" + name +
-                                     "' names no stream box (v0, v1, a00-a15, s00-s15)"};
-                }
-                boxes.push_back(*box);
-            }
-            parsed.streams = boxes;
-        } else if (demux && arg == "--playlist") {
-            parsed.playlist = value();
-        } else if (demux && arg == "--ext") {
-            auto extensions = splitCommas(value());
-            if (extensions.size() != 3) {
-                throw UsageError{"--ext takes three extensions: VIDEO,AUDIO,SUB"};
-            }
-            for (const auto& extension : extensions) {
-                if (extension.size() > 5) {
-                    throw UsageError{"an extension has at most 5 characters: '" + extension + "'"};
-                }
-            }
-            parsed.extensions = extensions;
-        } else if (isOption(arg)) {
-            throw UsageError{"unknown option '" + arg + "'"};
-        } else if (parsed.source.empty()) {
-            parsed.source = arg;
-        } else {
-            throw UsageError{"more than one SOURCE given"};
-        }
-    }
-    if (!parsed.help && parsed.source.empty()) {
-        throw UsageError{"no SOURCE given"};
-    }
+    parsed.command = args[0];
+    takeRawValues(grammar, raw, parsed);
     return parsed;
 }
 
 std::string usageText(const std::string& command) {
-    const std::string read =
-        "usage: tarnwick-cli read SOURCE [--no-continue] [--full] [--no-count-frames]\n"
-        "                         [--no-details]\n"
-        "Reads an EVO or VOB file and reports its streams (\"Read EVO\").\n"
-        "  --no-continue      do not go on into FEATURE_2.EVO after FEATURE_1.EVO\n"
-        "  --full             read the whole file, not only its first ~300 MB\n"
-        "  --no-count-frames  do not count the video frames\n"
-        "  --no-details       no first time stamps and stream details\n";
-    const std::string demux =
-        "usage: tarnwick-cli demux SOURCE [-o DIR] [--streams LIST] [--no-continue] [--full]\n"
-        "                          [--no-count-frames] [--no-details] [--ext VIDEO,AUDIO,SUB]\n"
-        "Reads the file as \"read\" does, then writes the chosen streams into one file each\n"
-        "(\"Demux\").\n"
-        "  -o DIR             output folder (default: the current folder)\n"
-        "  --streams LIST     the streams to write, e.g. v0,a00,a03,s02 (default: all found)\n"
-        "  --ext V,A,S        output extensions (default: mpv,mpa,sup)\n"
-        "  --playlist FILE    read this VPLST000.XPL after the source (\"Read XPL\"), so that\n"
-        "                     the files are named after the playlist's tracks; the title is\n"
-        "                     found by the source's name, which is FEATURE_1_2 after a read\n"
-        "                     that went on into FEATURE_2.EVO (see --no-continue)\n"
-        "  --no-continue, --full, --no-count-frames, --no-details: as for \"read\"\n";
-    const std::string xpl =
-        "usage: tarnwick-cli xpl PLAYLIST [--evo SOURCE] [--tags] [--tree]\n"
-        "Reads a VPLST000.XPL and shows the title that plays SOURCE (\"Read XPL\"): its\n"
-        "tracks are logged with the labels that name demultiplexed files.\n"
-        "  --evo SOURCE       the EVO file whose title is looked for (by its name)\n"
-        "  --tags             print the playlist's tags, one per line (only the title's\n"
-        "                     when it was found)\n"
-        "  --tree             print the title's information, tracks and chapters\n";
-    const std::string rebuild =
-        "usage: tarnwick-cli rebuild SOURCE [-o DIR] [--streams LIST] [--no-continue]\n"
-        "Reads the file as \"read\" does, then writes a copy of it that keeps only the chosen\n"
-        "streams, numbered anew (\"Rebuild\"): MOVIE.EVO gives MOVIE.rebuilt.EVO. A feature\n"
-        "in two files goes into one copy, FEATURE_1_2_2.rebuilt.EVO (\"read\" and \"rebuild\"\n"
-        "each mark the name with \"_2\", as in the window).\n"
-        "  -o DIR             output folder (default: the current folder)\n"
-        "  --streams LIST     the streams to keep, e.g. v0,a00,a03,s02 (default: all found)\n"
-        "  --no-continue      do not go on into FEATURE_2.EVO after FEATURE_1.EVO\n"
-        "  --full, --no-count-frames, --no-details: as for \"read\"\n";
-    if (command == "read") {
-        return read;
+    Arguments parsed;
+    RawValues raw;
+    Grammar grammar(parsed, raw);
+    if (commandText(command) != nullptr) {
+        return grammar.app().get_subcommand(command)->help();
     }
-    if (command == "demux") {
-        return demux;
+    return grammar.app().help();
+}
+
+std::string usageReminder(const std::string& command) {
+    if (const CommandText* text = commandText(command)) {
+        return std::string(text->usage) + "\n\"tarnwick-cli " + command + " --help\" says more.\n";
     }
-    if (command == "xpl") {
-        return xpl;
-    }
-    if (command == "rebuild") {
-        return rebuild;
-    }
-    return "usage: tarnwick-cli read|demux|rebuild SOURCE [options]\n"
-           "       tarnwick-cli xpl PLAYLIST [options]   (--help after a command for more)\n\n" +
-           read + "\n" + demux + "\n" + xpl + "\n" + rebuild;
+    return std::string(kProgramUsage) + "\n\"tarnwick-cli --help\" says more.\n";
 }
 
 }  // namespace tarnwick::cli

@@ -13,17 +13,25 @@ struct BoxName {
     bool operator==(const BoxName&) const = default;
 };
 
+// The name --json takes for standard output.
+inline constexpr const char* kStandardOutput = "-";
+
 struct Arguments {
     std::string command;  // "read", "demux", "xpl" or "rebuild"
     std::string source;
-    std::optional<std::string> playlist;  // "xpl": its PLAYLIST; "demux": --playlist
-    bool showTags = false;                // "xpl": print the tag list
-    bool showTree = false;                // "xpl": print the tree
+    // "xpl": its PLAYLIST; "read" and "demux": --playlist, the title's playlist
+    std::optional<std::string> playlist;
+    std::optional<int> title;  // --title N: the playlist's title N instead of the source's
+    bool showTags = false;     // "xpl": print the tag list
+    bool showTree = false;     // "xpl": print the tree
     bool help = false;
     bool noContinue = false;
     bool full = false;
     bool noCountFrames = false;
     bool noDetails = false;
+    bool progress = false;  // progress on standard error also when it is no terminal
+    // Where the JSON report goes: a file, or kStandardOutput ("read --json").
+    std::optional<std::string> json;
     std::optional<std::string> outputFolder;
     std::optional<std::vector<BoxName>> streams;
     std::optional<std::vector<std::string>> extensions;  // video, audio, subpicture
@@ -39,7 +47,11 @@ struct UsageError {
 // "v0" -> video 0, "a03" -> audio 3, "s15" -> subpicture 15.
 std::optional<BoxName> parseBoxName(const std::string& text);
 
-// The usage text of one command, or of all when the command is unknown.
+// The help text of one command, or of all when the command is unknown.
 std::string usageText(const std::string& command);
+
+// The usage lines of one command (of all when the command is unknown) and
+// where to find more, for a usage error.
+std::string usageReminder(const std::string& command);
 
 }  // namespace tarnwick::cli

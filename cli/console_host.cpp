@@ -13,6 +13,13 @@
 
 namespace tarnwick::cli {
 
+namespace {
+
+// Carriage return, then erase to the end of the line.
+constexpr const char* kClearLine = "\r\033[K";
+
+}  // namespace
+
 void requireWritten(std::FILE* out) {
     if (std::fflush(out) != 0 || std::ferror(out) != 0) {
         const int error = errno;
@@ -21,24 +28,49 @@ void requireWritten(std::FILE* out) {
     }
 }
 
-ConsoleHost::ConsoleHost(ProgramState& state, std::FILE* out, std::FILE* err)
-    : state_(state), out_(out), err_(err), errIsTerminal_(isatty(fileno(err)) != 0) {}
+ProgressStyle progressStyleFor(std::FILE* err, bool asked) {
+    if (isatty(fileno(err)) != 0) {
+        return ProgressStyle::InPlace;
+    }
+    return asked ? ProgressStyle::Lines : ProgressStyle::None;
+}
+
+ConsoleHost::ConsoleHost(ProgramState& state, std::FILE* log, std::FILE* err,
+                         ProgressStyle progress)
+    : state_(state), log_(log), err_(err), progress_(progress) {}
+
+ConsoleHost::~ConsoleHost() {
+    clearProgress();
+}
+
+void ConsoleHost::clearProgress() {
+    if (progressShown_) {
+        std::fputs(kClearLine, err_);
+        std::fflush(err_);
+        progressShown_ = false;
+    }
+}
 
 void ConsoleHost::log(std::string_view line) {
+    clearProgress();
     errno = 0;
-    std::fwrite(line.data(), 1, line.size(), out_);
-    std::fputc('\n', out_);
-    requireWritten(out_);
+    std::fwrite(line.data(), 1, line.size(), log_);
+    std::fputc('\n', log_);
+    requireWritten(log_);
 }
 
 void ConsoleHost::slog(std::string_view text, int panel) {
-    // Only progress is worth showing on a console; on a terminal it is
-    // rewritten in place, elsewhere it is written line by line.
-    if (panel != kProgressPanel) {
+    // Only progress is worth showing on a console.
+    if (panel != kProgressPanel || progress_ == ProgressStyle::None) {
         return;
     }
-    if (errIsTerminal_) {
+    if (progress_ == ProgressStyle::InPlace) {
+        if (text.empty()) {
+            clearProgress();
+            return;
+        }
         std::fprintf(err_, "\r%.*s\033[K", static_cast<int>(text.size()), text.data());
+        progressShown_ = true;
     } else if (!text.empty()) {
         std::fprintf(err_, "%.*s\n", static_cast<int>(text.size()), text.data());
     }
@@ -46,10 +78,8 @@ void ConsoleHost::slog(std::string_view text, int panel) {
 }
 
 void ConsoleHost::warn(std::string_view text) {
-    // On a terminal the progress line is cleared first, so the warning
-    // stands on a line of its own.
-    std::fprintf(err_, "%sWarning: %.*s\n", errIsTerminal_ ? "\r\033[K" : "",
-                 static_cast<int>(text.size()), text.data());
+    clearProgress();
+    std::fprintf(err_, "Warning: %.*s\n", static_cast<int>(text.size()), text.data());
     std::fflush(err_);
 }
 

@@ -14,12 +14,22 @@ namespace tarnwick::cli {
 // reader that went away, a full disk): a log that is lost is a failure.
 void requireWritten(std::FILE* out);
 
-// The command-line face: the message log goes to stdout line by line, the
-// progress texts go to stderr. A line of the log that cannot be written ends
-// the command with an error; lost progress text is not worth one.
+// How progress is shown on standard error.
+enum class ProgressStyle {
+    None,     // not at all
+    Lines,    // one line per step, for a log file
+    InPlace,  // one line rewritten in place, for a terminal
+};
+
+// The command-line face: the message log goes to `log` line by line, the
+// progress texts and warnings to `err`. A line of the log that cannot be
+// written ends the command with an error; lost progress text is not worth
+// one. A progress line shown in place is cleared before anything else is
+// written, so that no line of the log or warning starts behind it.
 class ConsoleHost : public Host {
   public:
-    ConsoleHost(ProgramState& state, std::FILE* out, std::FILE* err);
+    ConsoleHost(ProgramState& state, std::FILE* log, std::FILE* err, ProgressStyle progress);
+    ~ConsoleHost() override;
     void log(std::string_view line) override;
     void slog(std::string_view text, int panel) override;
     void processMessages() override;
@@ -27,11 +37,18 @@ class ConsoleHost : public Host {
     bool stopRequested() override;
     char decimalSeparator() const override;
 
+    // Clears the progress line, if one is shown, before the caller writes.
+    void clearProgress();
+
   private:
     ProgramState& state_;
-    std::FILE* out_;
+    std::FILE* log_;
     std::FILE* err_;
-    bool errIsTerminal_ = false;
+    ProgressStyle progress_;
+    bool progressShown_ = false;
 };
+
+// In place on a terminal; elsewhere line by line when asked for, else none.
+ProgressStyle progressStyleFor(std::FILE* err, bool asked);
 
 }  // namespace tarnwick::cli

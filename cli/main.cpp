@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
         arguments = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& error) {
         const std::string command = argc > 1 ? argv[1] : "";
-        std::fprintf(stderr, "tarnwick-cli: %s\n\n%s", error.reason.c_str(),
-                     usageText(command).c_str());
-        return 2;
+        std::fprintf(stderr, "tarnwick-cli: %s\n%s", error.reason.c_str(),
+                     usageReminder(command).c_str());
+        return kExitUsage;
     }
     if (arguments.help) {
         std::fputs(usageText(arguments.command).c_str(), stdout);

@@ -3,10 +3,15 @@
 #include <cerrno>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/console_host.h"
+#include "cli/output_folder.h"
 #include "cli/playlist_output.h"
 #include "cli/process_setup.h"
+#include "cli/report_output.h"
 #include "engine/errors.h"
 #include "engine/program_state.h"
 #include "engine/read_evo.h"
@@ -14,6 +19,9 @@
 #include "output/demux_command.h"
 #include "output/rebuild_command.h"
 #include "playlist/read_xpl.h"
+#include "report/json_report.h"
+#include "title/title_commands.h"
+#include "title/title_source.h"
 
 namespace tarnwick::cli {
 
@@ -63,8 +71,13 @@ void tickOnly(ProgramState& state, const std::vector<BoxName>& names) {
             const char* kind = name.family == 'v'   ? "video"
                                : name.family == 'a' ? "audio"
                                                     : "subpicture";
-            throw CommandError("No " + std::string(kind) + " stream " + std::to_string(name.slot) +
-                               " was found in \"" + state.options.eEVOfile + "\"");
+            std::string reason = "No " + std::string(kind) + " stream " +
+                                 std::to_string(name.slot) + " was found in \"" +
+                                 state.options.eEVOfile + "\"";
+            if (state.CancelRequested && state.options.cbFastCheck) {
+                reason += " (its first ~300 MB were read: --full reads all of it)";
+            }
+            throw CommandError(reason);
         }
         box.checked = true;
     }
@@ -83,50 +96,150 @@ int stoppedOr(int status) {
     return stopSignal != 0 ? stoppedExitStatus(stopSignal) : status;
 }
 
-}  // namespace
+// The files that a title or a source with its second file may make a command read.
+std::vector<std::string> inputsOf(const Arguments& arguments, const TitleSource* title) {
+    std::vector<std::string> inputs = {arguments.source};
+    if (title != nullptr) {
+        inputs.insert(inputs.end(), title->files.begin(), title->files.end());
+    } else if (arguments.source.size() >= 5) {
+        inputs.push_back(arguments.source.substr(0, arguments.source.size() - 5) + "2.EVO");
+    }
+    return inputs;
+}
 
-int runSession(const Arguments& arguments, std::FILE* out, std::FILE* err) {
-    auto state = std::make_unique<ProgramState>();
-    ConsoleHost host(*state, out, err);
-    try {
-        applyOptions(arguments, *state);
-        if (arguments.command == "xpl") {
-            readPlaylist(*state, host, *arguments.playlist);
+class Session {
+  public:
+    Session(const Arguments& arguments, std::FILE* out, std::FILE* err)
+        : arguments_(arguments),
+          out_(out),
+          err_(err),
+          state_(std::make_unique<ProgramState>()),
+          host_(*state_, reportToOutput() ? err : out, err,
+                progressStyleFor(err, arguments.progress)) {}
+
+    ProgramState& state() { return *state_; }
+
+    int run() {
+        try {
+            return stoppedOr(runCommands());
+        } catch (const CommandError& error) {
+            return fail(error.what(), stoppedOr(kExitError));
+        } catch (const std::exception& error) {
+            return fail(error.what(), kExitError);
+        }
+    }
+
+  private:
+    bool reportToOutput() const { return arguments_.json == std::string(kStandardOutput); }
+
+    int fail(const char* message, int status) {
+        host_.clearProgress();
+        std::fprintf(err_, "%s\n", message);
+        return status;
+    }
+
+    int runCommands() {
+        applyOptions(arguments_, *state_);
+        if (arguments_.command == "xpl") {
+            readPlaylist(*state_, host_, *arguments_.playlist);
             errno = 0;
-            printPlaylist(state->playlist, arguments.showTags, arguments.showTree, out);
-            requireWritten(out);
-            return stoppedOr(kExitOk);
+            printPlaylist(state_->playlist, arguments_.showTags, arguments_.showTree, out_);
+            requireWritten(out_);
+            return kExitOk;
         }
-        readEvoCommand(*state, host);
-        if (arguments.command == "read" || stopSignal != 0) {
-            return stoppedOr(kExitOk);
+        if (arguments_.playlist) {
+            title_ = findTitleSource(arguments_.source, *arguments_.playlist, arguments_.title);
         }
-        if (arguments.playlist) {
-            readPlaylist(*state, host, *arguments.playlist);
-            if (stopSignal != 0) {
-                return stoppedOr(kExitOk);
-            }
+        const TitleSource* title = title_ ? &*title_ : nullptr;
+        if (arguments_.json) {
+            checkReportFile(*arguments_.json, inputsOf(arguments_, title));
         }
-        if (arguments.streams) {
-            tickOnly(*state, *arguments.streams);
+        if (title != nullptr) {
+            readTitleCommand(*state_, host_, *title);
+        } else {
+            readEvoCommand(*state_, host_);
         }
-        if (arguments.command == "rebuild") {
-            rebuildCommand(*state, host);
-            return stoppedOr(kExitOk);
+        if (arguments_.command == "read" || stopSignal != 0) {
+            report({});
+            return kExitOk;
         }
-        if (!state->buttons.bDemux) {
-            std::fprintf(err, "Nothing to demux: no stream is chosen.\n");
+        if (arguments_.streams) {
+            tickOnly(*state_, *arguments_.streams);
+        }
+        if (arguments_.outputFolder) {
+            ensureOutputFolder(*arguments_.outputFolder);
+        }
+        if (arguments_.command == "rebuild") {
+            rebuildCommand(*state_, host_);
+            return kExitOk;
+        }
+        // A read that stopped at the fast-check limit may have missed streams
+        // that the demux will meet.
+        const bool appearingWritten = !arguments_.streams;
+        const bool mayAppear = appearingWritten && state_->CancelRequested;
+        if (!state_->buttons.bDemux && !mayAppear) {
+            host_.clearProgress();
+            std::fprintf(err_, "Nothing to demux: no stream is chosen.\n");
             return kExitError;
         }
-        demuxCommand(*state, host);
-        return stoppedOr(kExitOk);
-    } catch (const CommandError& error) {
-        std::fprintf(err, "%s\n", error.what());
-        return stoppedOr(kExitError);
-    } catch (const std::exception& error) {
-        std::fprintf(err, "%s\n", error.what());
-        return kExitError;
+        std::vector<WrittenOutput> written;
+        if (title != nullptr) {
+            written = demuxTitleCommand(*state_, host_, *title, appearingWritten);
+        } else {
+            DemuxChoices choices;
+            if (appearingWritten) {
+                choices.captionOfAppearing = captionEveryStream;
+            }
+            written = demuxCommand(*state_, host_, choices);
+        }
+        report(written);
+        return kExitOk;
     }
+
+    // The JSON report, when asked for, of what the commands left.
+    void report(const std::vector<WrittenOutput>& written) {
+        if (!arguments_.json) {
+            return;
+        }
+        ReportScope scope;
+        scope.command = arguments_.command;
+        scope.title = title_ ? &*title_ : nullptr;
+        if (arguments_.command == "demux") {
+            scope.outputs = &written;
+        }
+        std::vector<std::string> inputs;
+        for (const FileRead& file : state_->filesRead) {
+            inputs.push_back(file.path);
+        }
+        std::vector<std::string> outputs;
+        for (const WrittenOutput& output : written) {
+            outputs.push_back(output.path);
+        }
+        host_.clearProgress();
+        // Names and labels come from the file system and the playlist: a byte
+        // that is no UTF-8 must not lose the report.
+        const std::string text = buildReport(*state_, scope)
+                                     .dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+        writeReport(text, *arguments_.json, inputs, outputs, out_);
+    }
+
+    const Arguments& arguments_;
+    std::FILE* out_;
+    std::FILE* err_;
+    std::unique_ptr<ProgramState> state_;
+    ConsoleHost host_;
+    std::optional<TitleSource> title_;
+};
+
+}  // namespace
+
+int runSession(const Arguments& arguments, std::FILE* out, std::FILE* err,
+               const std::function<void(ProgramState&)>& prepare) {
+    Session session(arguments, out, err);
+    if (prepare) {
+        prepare(session.state());
+    }
+    return session.run();
 }
 
 }  // namespace tarnwick::cli

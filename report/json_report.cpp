@@ -1,0 +1,310 @@
+#include "report/json_report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "engine/program_state.h"
+#include "engine/pts_delay.h"
+#include "engine/text_format.h"
+#include "title/title_source.h"
+
+namespace tarnwick {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* kindName(StreamKind kind) {
+    switch (kind) {
+        case StreamKind::Video:
+            return "video";
+        case StreamKind::Audio:
+            return "audio";
+        default:
+            return "subpicture";
+    }
+}
+
+bool inRange(StreamCode code, int first, int last) {
+    return code >= first && code <= last;
+}
+
+// The coding by its usual name; the box captions spell some differently.
+std::string codecName(StreamKind kind, StreamCode code) {
+    if (kind == StreamKind::Video) {
+        if (inRange(code, stream_id_extension::kVc1Video0, stream_id_extension::kVc1Video1))
+            return "VC-1";
+        if (inRange(code, stream_id::kMpeg2Video0, stream_id::kMpeg2Video1))
+            return "MPEG-2";
+        if (inRange(code, stream_id::kH264Video0, stream_id::kH264Video1))
+            return "H.264";
+        return "video";
+    }
+    if (kind == StreamKind::Audio) {
+        using namespace substream_id;
+        if (inRange(code, kDolbyDigitalFirst, kDolbyDigitalLast))
+            return "DD";
+        if (inRange(code, kDtsHdFirst, kDtsHdLast))
+            return "DTS-HD";
+        if (inRange(code, kLpcmFirst, kLpcmLast))
+            return "LPCM";
+        if (inRange(code, kMlpFirst, kMlpLast))
+            return "MLP";
+        if (inRange(code, kDolbyDigitalPlusFirst, kDolbyDigitalPlusLast))
+            return "DD+";
+        return "audio";
+    }
+    if (inRange(code, substream_id::kExtSubpictureFirst, substream_id::kExtSubpictureLast))
+        return "Ext.Subpicture";
+    return "Subpicture";
+}
+
+// Milliseconds to the microsecond: enough for any time stamp, short to read.
+double roundedMs(double ms) {
+    return std::round(ms * 1000.0) / 1000.0;
+}
+
+Json msOrNull(const PlaylistTime& time) {
+    return time.ms ? Json(*time.ms) : Json(nullptr);
+}
+
+// A stream as its slot knows it: its code (from the findings of the passes,
+// else from the table of the last pass) and what was learnt of it.
+struct SlotStream {
+    StreamKind kind;
+    int slot;
+    StreamCode code;
+    const StreamFindings* findings;
+};
+
+template <std::size_t F, std::size_t C>
+void collectSlots(std::vector<SlotStream>& streams, StreamKind kind,
+                  const std::array<StreamFindings, F>& findings,
+                  const std::array<StreamCode, C>& codes, std::size_t count) {
+    for (std::size_t slot = 0; slot < count; ++slot) {
+        const StreamFindings& found = findings[slot];
+        const StreamCode code = found.code != kNoStream ? found.code : codes[slot];
+        if (code != kNoStream) {
+            streams.push_back({kind, static_cast<int>(slot), code,
+                               found.code == code ? &found : nullptr});
+        }
+    }
+}
+
+const StreamBox* boxOf(const ProgramState& state, StreamKind kind, int slot) {
+    switch (kind) {
+        case StreamKind::Video:
+            return slot < kVideoSlots ? &state.boxes.video[slot] : nullptr;
+        case StreamKind::Audio:
+            return &state.boxes.audio[slot];
+        default:
+            return slot < kSubpictureBoxes ? &state.boxes.subpicture[slot] : nullptr;
+    }
+}
+
+void addFindings(Json& out, const StreamFindings& found) {
+    if (found.width)
+        out["width"] = *found.width;
+    if (found.height)
+        out["height"] = *found.height;
+    if (found.frameRateNumerator && found.frameRateDenominator) {
+        out["frame_rate"] = {{"numerator", *found.frameRateNumerator},
+                             {"denominator", *found.frameRateDenominator}};
+    }
+    if (found.aspectRatio)
+        out["aspect_ratio"] = *found.aspectRatio;
+    if (found.profile)
+        out["profile"] = *found.profile;
+    if (found.level)
+        out["level"] = *found.level;
+    if (found.progressive)
+        out["progressive"] = *found.progressive;
+    if (found.samplingRate)
+        out["sampling_rate"] = *found.samplingRate;
+    if (found.channelMode)
+        out["channel_mode"] = *found.channelMode;
+    if (found.lfe)
+        out["lfe"] = *found.lfe;
+    if (found.bitRate)
+        out["bit_rate"] = *found.bitRate;
+}
+
+// Frames of a video slot and how long they play: at the stream's own rate
+// when its headers named one, else at 24000/1001 as Read EVO counts.
+void addFrameCount(Json& out, FrameCount frames, const StreamFindings* found) {
+    if (frames <= 0) {
+        return;
+    }
+    double numerator = 24000;
+    double denominator = 1001;
+    if (found != nullptr && found->frameRateNumerator && found->frameRateDenominator &&
+        *found->frameRateNumerator > 0 && *found->frameRateDenominator > 0) {
+        numerator = *found->frameRateNumerator;
+        denominator = *found->frameRateDenominator;
+    }
+    out["frames"] = frames;
+    out["duration_ms"] = roundedMs(static_cast<double>(frames) * 1000.0 * denominator / numerator);
+}
+
+TrackKind trackKindOf(StreamKind kind) {
+    switch (kind) {
+        case StreamKind::Video:
+            return TrackKind::Video;
+        case StreamKind::Audio:
+            return TrackKind::Audio;
+        default:
+            return TrackKind::Subtitle;
+    }
+}
+
+StreamKind streamKindOf(TrackKind kind) {
+    switch (kind) {
+        case TrackKind::Video:
+            return StreamKind::Video;
+        case TrackKind::Audio:
+            return StreamKind::Audio;
+        default:
+            return StreamKind::Subpicture;
+    }
+}
+
+void addTrack(Json& out, const Track& track) {
+    out["label"] = track.label();
+    out["language"] = track.language.empty() ? Json(nullptr) : Json(track.language);
+    out["description"] = track.description;
+}
+
+Json titleJson(const TitleSource& source, const std::vector<SlotStream>& streams) {
+    const Title& title = source.title;
+    Json out;
+    out["playlist"] = source.playlistPath;
+    out["number"] = title.number;
+    out["id"] = title.id;
+    out["display_name"] = title.displayName;
+    out["duration"] = title.titleDuration.text;
+    out["duration_ms"] = msOrNull(title.titleDuration);
+    out["clips"] = Json::array();
+    std::size_t file = 0;
+    for (const Clip& clip : title.clips) {
+        Json entry;
+        entry["evo"] = clip.evoName.empty() ? Json(nullptr) : Json(clip.evoName);
+        entry["path"] = !clip.evoName.empty() && file < source.files.size()
+                            ? Json(source.files[file++])
+                            : Json(nullptr);
+        entry["begin"] = clip.titleTimeBegin.text;
+        entry["begin_ms"] = msOrNull(clip.titleTimeBegin);
+        entry["end"] = clip.titleTimeEnd.text;
+        entry["end_ms"] = msOrNull(clip.titleTimeEnd);
+        out["clips"].push_back(std::move(entry));
+    }
+    out["tracks"] = Json::array();
+    for (const Track& track : listedTracks(title)) {
+        Json entry;
+        entry["kind"] = kindName(streamKindOf(track.kind));
+        entry["slot"] = track.slot();
+        addTrack(entry, track);
+        bool held = false;
+        for (const SlotStream& stream : streams) {
+            held = held || (stream.kind == streamKindOf(track.kind) && stream.slot == track.slot());
+        }
+        entry["in_files"] = held;
+        out["tracks"].push_back(std::move(entry));
+    }
+    out["chapters"] = Json::array();
+    int number = 0;
+    for (const Chapter& chapter : title.chapters) {
+        out["chapters"].push_back({{"number", ++number},
+                                   {"name", chapter.displayName},
+                                   {"begin", chapter.titleTimeBegin.text},
+                                   {"begin_ms", msOrNull(chapter.titleTimeBegin)}});
+    }
+    return out;
+}
+
+}  // namespace
+
+Json buildReport(const ProgramState& state, const ReportScope& scope) {
+    Json report;
+    report["report_version"] = kReportVersion;
+    report["command"] = scope.command;
+    report["source"] = state.options.eEVOfile;
+    report["files"] = Json::array();
+    for (const FileRead& file : state.filesRead) {
+        report["files"].push_back({{"path", file.path}, {"size", file.size}});
+    }
+    // The last pass stopped before its file's end: at the fast-check limit
+    // or on a stop request.
+    report["stopped_early"] = state.CancelRequested;
+
+    std::vector<SlotStream> streams;
+    const PassFindings& findings = state.findings;
+    const StreamTable& table = state.streams;
+    collectSlots(streams, StreamKind::Video, findings.video, table.VideoCodes, kVideoSlots);
+    collectSlots(streams, StreamKind::Audio, findings.audio, table.AudioCodes, kAudioSlots);
+    collectSlots(streams, StreamKind::Subpicture, findings.subpicture, table.SubpictureCodes,
+                 kSubpictureSlots);
+
+    std::optional<std::uint32_t> videoStart;
+    for (const SlotStream& stream : streams) {
+        if (stream.kind == StreamKind::Video && stream.slot == 0 && stream.findings != nullptr) {
+            videoStart = stream.findings->firstPts;
+        }
+    }
+    const std::vector<Track> tracks =
+        scope.title != nullptr ? listedTracks(scope.title->title) : std::vector<Track>();
+
+    report["streams"] = Json::array();
+    for (const SlotStream& stream : streams) {
+        Json out;
+        out["kind"] = kindName(stream.kind);
+        out["slot"] = stream.slot;
+        out["code"] = stream.code;
+        out["code_hex"] = hex2(static_cast<std::uint8_t>(stream.code));
+        out["codec"] = codecName(stream.kind, stream.code);
+        const StreamBox* box = boxOf(state, stream.kind, stream.slot);
+        if (box == nullptr) {
+            out["caption"] = nullptr;
+        } else if (box->enabled) {
+            out["caption"] = box->caption;
+        } else {
+            out["caption"] = streamCaption(stream.kind, stream.code, stream.slot);
+        }
+        const std::optional<std::uint32_t> firstPts =
+            stream.findings != nullptr ? stream.findings->firstPts : std::nullopt;
+        out["first_pts"] = firstPts ? Json(hex8(*firstPts)) : Json(nullptr);
+        out["first_pts_90khz"] = firstPts ? Json(*firstPts) : Json(nullptr);
+        out["delay_ms"] = firstPts && videoStart
+                              ? Json(roundedMs(ptsDelayMs(*firstPts, *videoStart)))
+                              : Json(nullptr);
+        if (stream.findings != nullptr) {
+            addFindings(out, *stream.findings);
+        }
+        if (stream.kind == StreamKind::Video) {
+            addFrameCount(out, table.FrameCounts[static_cast<std::size_t>(stream.slot)],
+                          stream.findings);
+        }
+        if (scope.title != nullptr) {
+            for (const Track& track : tracks) {
+                if (track.kind == trackKindOf(stream.kind) && track.slot() == stream.slot) {
+                    addTrack(out, track);
+                }
+            }
+        }
+        if (scope.outputs != nullptr) {
+            out["output"] = nullptr;
+            for (const WrittenOutput& written : *scope.outputs) {
+                if (written.kind == stream.kind && written.slot == stream.slot) {
+                    out["output"] = written.path;
+                }
+            }
+        }
+        report["streams"].push_back(std::move(out));
+    }
+    if (scope.title != nullptr) {
+        report["title"] = titleJson(*scope.title, streams);
+    }
+    return report;
+}
+
+}  // namespace tarnwick
