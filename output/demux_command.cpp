@@ -88,6 +88,17 @@ std::vector<WrittenOutput> writtenOutputs(const OutputFiles& outputs) {
     return written;
 }
 
+StreamBox& boxOf(ProgramState& state, StreamKind kind, int slot) {
+    switch (kind) {
+        case StreamKind::Video:
+            return state.boxes.video[static_cast<std::size_t>(slot)];
+        case StreamKind::Audio:
+            return state.boxes.audio[static_cast<std::size_t>(slot)];
+        default:
+            return state.boxes.subpicture[static_cast<std::size_t>(slot)];
+    }
+}
+
 const std::string& extensionOf(const ProgramState& state, StreamKind kind) {
     switch (kind) {
         case StreamKind::Video:
@@ -138,9 +149,13 @@ std::vector<WrittenOutput> runDemux(ProgramState& state, Host& host, const std::
             std::unique_ptr<StreamSink> sink;
             std::string tail = *caption + "." + extensionOf(state, stream.kind);
             std::string name = prefix + "." + tail;
+            // The same refusals as the outputs named at the start.
+            guard.checkNames({name});
             createOutput(
                 {&sink, stream.kind == StreamKind::Subpicture, std::move(tail), std::move(name)},
                 guard, host);
+            // The pass ticks the box; its caption names the file, as for the others.
+            boxOf(state, stream.kind, stream.slot).caption = *caption;
             return sink;
         };
     }

@@ -158,25 +158,25 @@ void writeClip(std::ofstream& out, int part, int beginHalves, int endHalves, boo
         << timeCodeOfHalves(endHalves) << "\" dataSource=\"Disc\">\n"
         << "        <Video track=\"1\" mediaAttr=\"1\"/>\n"
            "        <Audio track=\"1\" streamNumber=\"1\" mediaAttr=\"1\" "
-           "description=\"en\"/>\n"
+           "description=\"en\" langcode=\"en:00\"/>\n"
            "        <Audio track=\"2\" streamNumber=\"2\" mediaAttr=\"1\" "
-           "description=\"Commentary\"/>\n"
+           "description=\"Commentary\" langcode=\"en:01\"/>\n"
            "        <Audio track=\"3\" streamNumber=\"3\" mediaAttr=\"2\" "
-           "description=\"fr\"/>\n"
+           "description=\"fr\" langcode=\"fr:00\"/>\n"
            "        <Audio track=\"4\" streamNumber=\"4\" mediaAttr=\"3\" "
-           "description=\"de\"/>\n"
+           "description=\"de\" langcode=\"de:00\"/>\n"
            "        <Audio track=\"5\" streamNumber=\"5\" mediaAttr=\"4\" "
-           "description=\"en\"/>\n";
+           "description=\"en\" langcode=\"en:00\"/>\n";
     if (withSpanish) {
         out << "        <Audio track=\"6\" streamNumber=\"6\" mediaAttr=\"1\" "
-               "description=\"es\"/>\n";
+               "description=\"es\" langcode=\"es:00\"/>\n";
     }
     out << "        <Subtitle track=\"1\" streamNumber=\"1\" mediaAttr=\"1\" "
-           "description=\"en\"/>\n"
+           "description=\"en\" langcode=\"en:00\"/>\n"
            "        <Subtitle track=\"2\" streamNumber=\"2\" mediaAttr=\"1\" "
-           "description=\"fr\"/>\n"
+           "description=\"fr\" langcode=\"fr:00\"/>\n"
            "        <Subtitle track=\"3\" streamNumber=\"3\" mediaAttr=\"1\" "
-           "description=\"de\"/>\n"
+           "description=\"de\" langcode=\"de:00\"/>\n"
            "      </PrimaryAudioVideoClip>\n";
 }
 

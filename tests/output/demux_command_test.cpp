@@ -16,6 +16,7 @@
 #include "engine/read_evo.h"
 #include "tests/support/disc_fixture.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/late_streams.h"
 
 namespace tarnwick {
 namespace {
@@ -431,6 +432,96 @@ TEST_F(Demux, DamagedFilesDemuxWithoutHarm) {
     host.lines.clear();
     EXPECT_NO_THROW(demuxCommand(state, host));
     EXPECT_NE(std::find(host.lines.begin(), host.lines.end(), "Done."), host.lines.end());
+}
+
+// Demux's frame-count line, for a count below a minute at 23.976 pictures a
+// second.
+std::string frameCountLine(int pictures, int slot) {
+    char line[80];
+    std::snprintf(line, sizeof line, "%d frames (0:00:%02d s) count in video stream %d.", pictures,
+                  static_cast<int>(pictures / 23.976), slot);
+    return line;
+}
+
+// A fast Read EVO never meets the streams that begin after its limit. The
+// window's Demux writes what the read found; a run that asks for it gives
+// each late stream its file at its first packet, with the same name rule
+// and its "Creating" line then, and writes it whole.
+TEST_F(Demux, StreamsThatAppearAfterTheFastCheckGetTheirFilesWhenAskedFor) {
+    const test::LateStreams late = test::lateStreams(1200000, 2000000);
+    choose(writeEvo("LATE.EVO", late.file));
+    state.fastCheckLimit = kReadBufferSize;
+    readEvoCommand(state, host);
+    ASSERT_TRUE(state.CancelRequested) << "the read stopped at the limit";
+    ASSERT_FALSE(state.boxes.audio[3].enabled) << "and never met the late streams";
+
+    demuxCommand(state, host);
+    EXPECT_EQ(test::filesIn(outputFolder()),
+              (Lines{"LATE.DD.stream.00.mpa", "LATE.MPEG-2.stream.0.mpv"}));
+
+    fs::remove_all(outputFolder());
+    fs::create_directories(outputFolder());
+    host.lines.clear();
+    const std::vector<WrittenOutput> written =
+        demuxCommand(state, host, DemuxChoices{captionEveryStream});
+    EXPECT_EQ(
+        test::filesIn(outputFolder()),
+        (Lines{"LATE.DD.stream.00.mpa", "LATE.DTSHD.stream.03.mpa", "LATE.MPEG-2.stream.0.mpv",
+               "LATE.MPEG-2.stream.1.mpv", "LATE.Subpicture.05.sup"}));
+    EXPECT_TRUE(test::readFile(output("LATE.MPEG-2.stream.1.mpv")) == late.lateVideo);
+    EXPECT_TRUE(test::readFile(output("LATE.DTSHD.stream.03.mpa")) == late.lateAudio);
+    EXPECT_TRUE(test::readFile(output("LATE.Subpicture.05.sup")) == late.lateSubpicture);
+    EXPECT_EQ(host.lines,
+              (Lines{"Opening file LATE.EVO", "File size: 1 Mbytes.",
+                     "Creating " + output("LATE.MPEG-2.stream.0.mpv"),
+                     "Creating " + output("LATE.DD.stream.00.mpa"),
+                     "Creating " + output("LATE.MPEG-2.stream.1.mpv"),
+                     "Creating " + output("LATE.DTSHD.stream.03.mpa"),
+                     "Creating " + output("LATE.Subpicture.05.sup"), "Done.", "",
+                     frameCountLine(late.earlyPictures, 0), frameCountLine(late.latePictures, 1)}));
+    ASSERT_EQ(written.size(), 5u);
+    EXPECT_EQ(written[3].kind, StreamKind::Audio);
+    EXPECT_EQ(written[3].slot, 3);
+    EXPECT_EQ(written[3].path, output("LATE.DTSHD.stream.03.mpa"));
+    EXPECT_TRUE(state.boxes.audio[3].checked) << "a stream given a file is ticked";
+    EXPECT_EQ(state.boxes.audio[3].caption, "DTSHD.stream.03") << "and named as its file";
+    EXPECT_EQ(state.findings.audio[3].firstPts, state.findings.video[1].firstPts)
+        << "and known with its first time stamp";
+    EXPECT_TRUE(state.findings.audio[3].firstPts.has_value());
+}
+
+// A caption that declines leaves its stream unwritten; the others still
+// come; a late name that is a file the run reads is refused like any other.
+TEST_F(Demux, AppearingStreamsAreWrittenOnlyWhereTheCaptionSaysSo) {
+    const test::LateStreams late = test::lateStreams(700000, 1200000);
+    const std::string source = writeEvo("LATE.EVO", late.file);
+    choose(source);
+    state.fastCheckLimit = kReadBufferSize;
+    readEvoCommand(state, host);
+    const auto onlyAudio = [](const AppearingStream& stream) -> std::optional<std::string> {
+        if (stream.kind != StreamKind::Audio) {
+            return std::nullopt;
+        }
+        return "late audio";
+    };
+    demuxCommand(state, host, DemuxChoices{onlyAudio});
+    EXPECT_EQ(test::filesIn(outputFolder()),
+              (Lines{"LATE.DD.stream.00.mpa", "LATE.MPEG-2.stream.0.mpv", "LATE.late audio.mpa"}));
+    EXPECT_TRUE(test::readFile(output("LATE.late audio.mpa")) == late.lateAudio);
+
+    fs::remove_all(outputFolder());
+    fs::create_directories(outputFolder());
+    ASSERT_EQ(::symlink(source.c_str(), output("LATE.late audio.mpa").c_str()), 0);
+    readEvoCommand(state, host);
+    try {
+        demuxCommand(state, host, DemuxChoices{onlyAudio});
+        ADD_FAILURE() << "the source was taken for an output";
+    } catch (const CommandError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot create file \"" + output("LATE.late audio.mpa") +
+                      "\". It is the file \"" + source + "\" that the demux reads.");
+    }
+    EXPECT_TRUE(test::readFile(source) == late.file) << "the source is untouched";
 }
 
 }  // namespace
