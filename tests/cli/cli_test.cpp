@@ -14,6 +14,7 @@
 #include "cli/console_host.h"
 #include "cli/process_setup.h"
 #include "cli/session.h"
+#include "tests/cli/cli_run.h"
 #include "tests/support/command.h"
 #include "tests/support/evo_builder.h"
 #include "tools/sample_disc.h"
@@ -22,39 +23,6 @@ namespace tarnwick::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readAll(std::FILE* file) {
-    std::rewind(file);
-    std::string text;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, got);
-    }
-    std::fclose(file);
-    return text;
-}
-
-CliRun runCli(const std::vector<std::string>& args) {
-    CliRun run;
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    try {
-        run.status = runSession(parseArguments(args), out, err);
-    } catch (const UsageError& error) {
-        run.status = kExitUsage;
-        std::fputs(error.reason.c_str(), err);
-    }
-    run.out = readAll(out);
-    run.err = readAll(err);
-    return run;
-}
 
 class Cli : public testing::Test {
   protected:
@@ -169,7 +137,7 @@ TEST_F(Cli, XplPrintsTheLogThenTheTree) {
                   "Chapter\n"
                   "  00:00:00:00: Chapter 1\n"
                   "  00:00:02:00: Chapter 2\n");
-    EXPECT_EQ(run.err, size + "/" + size + " bytes\n");
+    EXPECT_EQ(run.err, "") << "no progress off a terminal unless asked for";
 }
 
 TEST_F(Cli, XplWithoutASourceListsEveryTag) {
@@ -187,38 +155,6 @@ TEST_F(Cli, XplWithoutASourceListsEveryTag) {
     EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end);
 }
 
-TEST_F(Cli, DemuxWithAPlaylistNamesTheFilesAfterItsLabels) {
-    const fs::path labelled = dir_->path() / "labelled";
-    const fs::path plain = dir_->path() / "plain";
-    fs::create_directories(labelled);
-    fs::create_directories(plain);
-    const CliRun run =
-        runCli({"demux", disc_->feature1.string(), "--playlist", disc_->playlist.string(), "-o",
-                labelled.string(), "--no-continue", "--no-details"});
-    ASSERT_EQ(run.status, kExitOk) << run.err;
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(labelled)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names,
-              (std::vector<std::string>{
-                  "FEATURE_1.2bitRLE.stream.00.en.sup", "FEATURE_1.2bitRLE.stream.01.fr.sup",
-                  "FEATURE_1.2bitRLE.stream.02.de.sup", "FEATURE_1.DD+.6ch.stream.00.en.mpa",
-                  "FEATURE_1.DD+.6ch.stream.01.Commentary.mpa",
-                  "FEATURE_1.DTS-HD.6ch.stream.02.fr.mpa", "FEATURE_1.LPCM.2ch.stream.03.de.mpa",
-                  "FEATURE_1.MLP.6ch.stream.04.en.mpa", "FEATURE_1.VC-1.stream.0.mpv"}));
-    // The labels rename the files; what they hold is what a plain demux writes.
-    ASSERT_EQ(runCli({"demux", disc_->feature1.string(), "-o", plain.string(), "--no-continue",
-                      "--no-details"})
-                  .status,
-              kExitOk);
-    EXPECT_EQ(test::readFile((labelled / "FEATURE_1.DD+.6ch.stream.00.en.mpa").string()),
-              test::readFile((plain / "FEATURE_1.DD+.stream.00.mpa").string()));
-    EXPECT_EQ(test::readFile((labelled / "FEATURE_1.2bitRLE.stream.02.de.sup").string()),
-              test::readFile((plain / "FEATURE_1.Subpicture.02.sup").string()));
-}
-
 TEST_F(Cli, XplErrorsAndUsage) {
     const CliRun missing = runCli({"xpl", (dir_->path() / "VPLST000.XPL").string()});
     EXPECT_EQ(missing.status, kExitError);
@@ -231,7 +167,7 @@ TEST_F(Cli, XplErrorsAndUsage) {
         {"xpl", "a", "b"},
         {"xpl", "a", "--evo"},
         {"xpl", "a", "-o", "dir"},
-        {"read", "x", "--playlist", "p"},
+        {"read", "x", "--playlist"},
         {"demux", "x", "--playlist"},
     };
     for (const auto& args : cases) {
@@ -297,15 +233,22 @@ TEST_F(Cli, ErrorsGoToStandardErrorWithStatusOne) {
     EXPECT_EQ(notFound.status, kExitError);
     EXPECT_NE(notFound.err.find("No audio stream 9 was found"), std::string::npos) << notFound.err;
 
-    const CliRun noFolder = runCli({"demux", disc_->feature1.string(), "-o",
-                                    (dir_->path() / "missing").string(), "--no-details"});
-    EXPECT_EQ(noFolder.status, kExitError);
-    EXPECT_EQ(noFolder.err.rfind("Cannot create file \"", 0), 0u) << noFolder.err;
-
-    const CliRun noRebuildFolder = runCli({"rebuild", disc_->feature1.string(), "-o",
-                                           (dir_->path() / "missing").string(), "--no-details"});
-    EXPECT_EQ(noRebuildFolder.status, kExitError);
-    EXPECT_EQ(noRebuildFolder.err.rfind("Cannot create file \"", 0), 0u) << noRebuildFolder.err;
+    // A missing output folder is made; a file in its place is an error.
+    const fs::path made = dir_->path() / "made" / "here";
+    const CliRun madeRun = runCli({"demux", disc_->feature1.string(), "-o", made.string(),
+                                   "--streams", "a01", "--no-continue", "--no-details"});
+    EXPECT_EQ(madeRun.status, kExitOk) << madeRun.err;
+    EXPECT_EQ(test::filesIn(made), std::vector<std::string>{"FEATURE_1.DD+.stream.01.mpa"});
+    const std::string inTheWay = (dir_->path() / "in-the-way").string();
+    test::writeFile(inTheWay, test::counting(10));
+    for (const char* command : {"demux", "rebuild"}) {
+        SCOPED_TRACE(command);
+        const CliRun blocked =
+            runCli({command, disc_->feature1.string(), "-o", inTheWay, "--no-details"});
+        EXPECT_EQ(blocked.status, kExitError);
+        EXPECT_EQ(blocked.err, "Cannot create folder \"" + inTheWay + "\". Not a directory\n");
+        EXPECT_EQ(test::readFile(inTheWay), test::counting(10));
+    }
 }
 
 TEST_F(Cli, UsageErrors) {
@@ -474,7 +417,8 @@ TEST_F(CliProcess, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
 
 TEST_F(CliProcess, StopSignalsEndThePassLikeCancel) {
     const std::string source = disc_->feature1.string();
-    const std::vector<std::string> options = {"--no-details"};
+    // Progress off a terminal only when asked for: here it paces the child.
+    const std::vector<std::string> options = {"--no-details", "--progress"};
     std::vector<std::string> demux = {"demux", source};
     demux.insert(demux.end(), options.begin(), options.end());
     const fs::path whole = freshFolder("whole");
