@@ -312,16 +312,34 @@ TEST_F(Cli, InterruptStopsTheXplScan) {
 }
 
 TEST(CliProgram, HelpAndUsageExitStatuses) {
-    const std::string program = std::string(TARNWICK_BINARY_DIR) + "/cli/tarnwick-cli";
-    const auto help = test::runCommand(test::shellQuote(program) + " demux --help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.output.rfind("usage: tarnwick-cli demux SOURCE", 0), 0u) << help.output;
-    const auto rebuildHelp = test::runCommand(test::shellQuote(program) + " rebuild --help");
-    EXPECT_EQ(rebuildHelp.status, 0);
-    EXPECT_EQ(rebuildHelp.output.rfind("usage: tarnwick-cli rebuild SOURCE", 0), 0u)
-        << rebuildHelp.output;
-    EXPECT_EQ(test::runCommand(test::shellQuote(program) + " 2>/dev/null").status, 2);
-    EXPECT_EQ(test::runCommand(test::shellQuote(program) + " read 2>/dev/null").status, 2);
+    const std::string program =
+        test::shellQuote(std::string(TARNWICK_BINARY_DIR) + "/cli/tarnwick-cli");
+    struct Case {
+        std::string args;
+        int status;
+        std::string start;  // of standard output, or of standard error on a usage error
+    };
+    const Case cases[] = {
+        {"--help", 0, "usage: tarnwick-cli read|demux|rebuild SOURCE [options]\n"},
+        {"help", 0, "usage: tarnwick-cli read|demux|rebuild SOURCE [options]\n"},
+        {"read --help", 0, "usage: tarnwick-cli read SOURCE [--playlist PLAYLIST [--title N]]"},
+        {"demux -h", 0, "usage: tarnwick-cli demux SOURCE [-o DIR] [--streams LIST]"},
+        {"xpl --help", 0, "usage: tarnwick-cli xpl PLAYLIST [--evo SOURCE]"},
+        {"rebuild --help", 0, "usage: tarnwick-cli rebuild SOURCE [-o DIR] [--streams LIST]"},
+        {"", 2, "tarnwick-cli: no command given\nusage: tarnwick-cli read|demux|rebuild"},
+        {"read", 2, "tarnwick-cli: SOURCE is required\nusage: tarnwick-cli read SOURCE"},
+        {"demux x --ext a,b", 2,
+         "tarnwick-cli: --ext takes three extensions: VIDEO,AUDIO,SUB\nusage: tarnwick-cli demux"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const auto run = test::runCommand(program + " " + c.args + " 2>&1");
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.output.rfind(c.start, 0), 0u) << run.output;
+    }
+    const auto help = test::runCommand(program + " demux --help");
+    EXPECT_NE(help.output.find("\n  --json FILE "), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("\nExit status: 0 done, 1 an error"), std::string::npos);
 }
 
 std::string program() {

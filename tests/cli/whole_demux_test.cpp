@@ -74,7 +74,8 @@ class WholeTitle : public testing::Test {
     static Bytes joined(const Names& clips, const std::string& plain) {
         Bytes bytes;
         for (const std::string& clip : clips) {
-            bytes += test::readFile((dir_->path() / "single" / clip / (clip + "." + plain)).string());
+            bytes +=
+                test::readFile((dir_->path() / "single" / clip / (clip + "." + plain)).string());
         }
         return bytes;
     }
@@ -85,10 +86,9 @@ class WholeTitle : public testing::Test {
     }
     static CliRun demuxTitle(const fs::path& source, const fs::path& out,
                              std::vector<std::string> more = {}) {
-        std::vector<std::string> args = {"demux",      source.string(),
-                                         "--playlist", disc_->playlist.string(),
-                                         "-o",         out.string(),
-                                         "--no-details"};
+        std::vector<std::string> args = {
+            "demux", source.string(), "--playlist",  disc_->playlist.string(),
+            "-o",    out.string(),    "--no-details"};
         args.insert(args.end(), more.begin(), more.end());
         return runCli(args);
     }
@@ -114,8 +114,8 @@ TEST_F(WholeTitle, AFeatureInTwoFilesGivesTheLabelledFilesWithBothFilesData) {
                                 0),
                   0u)
             << run.out;
-        EXPECT_TRUE(contains(run.out, "Creating " + (out / "FEATURE_1.VC-1.stream.0.mpv").string() +
-                                          "\n"));
+        EXPECT_TRUE(
+            contains(run.out, "Creating " + (out / "FEATURE_1.VC-1.stream.0.mpv").string() + "\n"));
         EXPECT_FALSE(contains(run.out, "FEATURE_3"));
         EXPECT_EQ(test::filesIn(out), labelledNames("FEATURE_1"));
         for (const auto& [label, plain] : kLabelled) {
@@ -137,8 +137,9 @@ TEST_F(WholeTitle, TitleNumberThreeReadsItsThreeClips) {
                             0),
               0u)
         << run.out;
-    EXPECT_TRUE(contains(run.out, "\nContinue on FEATURE_2.EVO\nContinue on FEATURE_3.EVO\n"
-                                  "Done.\n"))
+    EXPECT_TRUE(contains(run.out,
+                         "\nContinue on FEATURE_2.EVO\nContinue on FEATURE_3.EVO\n"
+                         "Done.\n"))
         << "the demux went through all three";
     // The title also lists a Spanish track that no file holds: no file.
     EXPECT_EQ(run.err,
@@ -231,10 +232,9 @@ TEST_F(LateStreams, AWholeTitleGetsItsLateListedStreamsOnly) {
            "    </Title>\n"
            "  </TitleSet>\n"
            "</Playlist>\n";
-    const Names names =
-        demuxed({"--playlist", (dir.path() / "ADV_OBJ" / "VPLST000.XPL").string()});
-    EXPECT_EQ(names, (Names{"FEATURE_1.DTS-HD.6ch.stream.03.late.mpa",
-                            "FEATURE_1.MPEG-2.stream.0.mpv"}));
+    const Names names = demuxed({"--playlist", (dir.path() / "ADV_OBJ" / "VPLST000.XPL").string()});
+    EXPECT_EQ(names,
+              (Names{"FEATURE_1.DTS-HD.6ch.stream.03.late.mpa", "FEATURE_1.MPEG-2.stream.0.mpv"}));
     EXPECT_TRUE(output("FEATURE_1.DTS-HD.6ch.stream.03.late.mpa") == late.lateAudio);
     EXPECT_EQ(run.err, "");
 }
