@@ -86,8 +86,8 @@ void collectSlots(std::vector<SlotStream>& streams, StreamKind kind,
         const StreamFindings& found = findings[slot];
         const StreamCode code = found.code != kNoStream ? found.code : codes[slot];
         if (code != kNoStream) {
-            streams.push_back({kind, static_cast<int>(slot), code,
-                               found.code == code ? &found : nullptr});
+            streams.push_back(
+                {kind, static_cast<int>(slot), code, found.code == code ? &found : nullptr});
         }
     }
 }

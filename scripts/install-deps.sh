@@ -5,8 +5,8 @@
 set -euo pipefail
 
 build_packages=(g++ cmake ninja-build qt6-base-dev libjpeg62-turbo-dev libpugixml-dev
-    fonts-dejavu-core fonts-dejavu-extra)
-test_packages=(libgtest-dev libgmock-dev ffmpeg mkvtoolnix)
+    nlohmann-json3-dev libcli11-dev fonts-dejavu-core fonts-dejavu-extra)
+test_packages=(libgtest-dev libgmock-dev libvalijson-dev ffmpeg mkvtoolnix)
 bench_packages=(hyperfine time ffmpeg mkvtoolnix python3)
 screenshot_packages=(xvfb xauth)
 
