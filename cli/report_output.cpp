@@ -4,8 +4,10 @@
 
 #include "cli/arguments.h"
 #include "cli/console_host.h"
+#include "cli/output_folder.h"
 #include "engine/file_io.h"
 #include "engine/output_guard.h"
+#include "engine/paths.h"
 
 namespace tarnwick::cli {
 
@@ -37,6 +39,8 @@ void writeReport(const std::string& text, const std::string& path,
         requireWritten(out);
         return;
     }
+    // Its folder is made as the output folder is.
+    ensureOutputFolder(folderPart(path));
     OutputGuard guard = guardOver(inputs);
     std::vector<std::string> names = outputs;
     names.push_back(path);

@@ -12,7 +12,7 @@ void checkReportFile(const std::string& path, const std::vector<std::string>& in
 
 // Writes the report and a line break: into `out` when `path` is "-", else
 // into the file, which must be none of the files read (`inputs`) or written
-// (`outputs`). Throws CommandError.
+// (`outputs`); its folder is created when missing. Throws CommandError.
 void writeReport(const std::string& text, const std::string& path,
                  const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
                  std::FILE* out);
