@@ -17,6 +17,7 @@
 #include "engine/output_guard.h"
 #include "engine/paths.h"
 #include "engine/program_state.h"
+#include "output/output_form.h"
 
 namespace tarnwick {
 
@@ -25,20 +26,22 @@ namespace {
 // The file of one ticked box, named before anything is created.
 struct PlannedOutput {
     std::unique_ptr<StreamSink>* file;
-    bool subpictureRecords;
+    SlotKind kind;
+    StreamCode code;   // the stream in the slot, as the last pass found it
     std::string tail;  // the box's caption and extension
     std::string name;
 };
 
-template <std::size_t N, std::size_t M>
+template <std::size_t N, std::size_t M, std::size_t C>
 void planTicked(std::vector<PlannedOutput>& plan, std::array<std::unique_ptr<StreamSink>, N>& files,
-                const std::array<StreamBox, M>& boxes, const std::string& prefix,
-                const std::string& extension, bool subpictureRecords) {
+                const std::array<StreamBox, M>& boxes, const std::array<StreamCode, C>& codes,
+                SlotKind kind, const ProgramState& state, const std::string& prefix) {
     for (std::size_t slot = 0; slot < N; ++slot) {
         if (boxes[slot].checked) {
-            std::string tail = boxes[slot].caption + "." + extension;
+            const StreamCode code = codes[slot];
+            std::string tail = boxes[slot].caption + "." + outputExtension(state, kind, code);
             std::string name = prefix + "." + tail;
-            plan.push_back({&files[slot], subpictureRecords, std::move(tail), std::move(name)});
+            plan.push_back({&files[slot], kind, code, std::move(tail), std::move(name)});
         }
     }
 }
@@ -47,25 +50,28 @@ void planTicked(std::vector<PlannedOutput>& plan, std::array<std::unique_ptr<Str
 std::vector<PlannedOutput> planOutputs(const ProgramState& state, OutputFiles& outputs,
                                        const std::string& prefix) {
     std::vector<PlannedOutput> plan;
-    planTicked(plan, outputs.video, state.boxes.video, prefix, state.options.eVideoExt, false);
-    planTicked(plan, outputs.audio, state.boxes.audio, prefix, state.options.eAudioExt, false);
-    planTicked(plan, outputs.subpicture, state.boxes.subpicture, prefix, state.options.eSubExt,
-               true);
+    const StreamTable& table = state.streams;
+    planTicked(plan, outputs.video, state.boxes.video, table.VideoCodes, SlotKind::Video, state,
+               prefix);
+    planTicked(plan, outputs.audio, state.boxes.audio, table.AudioCodes, SlotKind::Audio, state,
+               prefix);
+    planTicked(plan, outputs.subpicture, state.boxes.subpicture, table.SubpictureCodes,
+               SlotKind::Subpicture, state, prefix);
     return plan;
 }
 
 // Captions come from the stream names or from the playlist; a caption (or an
 // extension) that holds a folder break would name a file in another folder,
 // so such a file cannot be created.
-void createOutput(const PlannedOutput& output, OutputGuard& guard, Host& host) {
+void createOutput(const PlannedOutput& output, OutputGuard& guard, const ProgramState& state,
+                  Host& host) {
     for (char c : output.tail) {
         if (isFolderBreak(c)) {
             throw CommandError("Cannot create file \"" + output.name + "\". " +
                                std::strerror(EINVAL));
         }
     }
-    *output.file =
-        std::make_unique<RawStreamSink>(guard.create(output.name), output.subpictureRecords);
+    *output.file = makeStreamSink(state, host, output.kind, output.code, guard.create(output.name));
     host.log("Creating " + output.name);
 }
 
@@ -112,7 +118,7 @@ void demuxCommand(ProgramState& state, Host& host) {
     host.log("File size: " + std::to_string(source->size() / 1048576) + " Mbytes.");
 
     for (const PlannedOutput& output : plan) {
-        createOutput(output, guard, host);
+        createOutput(output, guard, state, host);
     }
 
     host.slog("Demuxing " + fileNamePart(source->path()), kActivityPanel);
