@@ -7,8 +7,9 @@ namespace tarnwick::ui {
 
 namespace {
 
-// Panel 0 keeps at least this share of the bar while panel 1 is cut.
-constexpr int kActivityShare = 5;
+// While panel 1 is cut, panel 0 keeps between a fifth and a third of the bar.
+constexpr int kMinimumShare = 5;
+constexpr int kMaximumShare = 3;
 
 }  // namespace
 
@@ -61,7 +62,11 @@ void StatusLine::relayout() {
     // A note stands whole; the activity gives way down to its share.
     int width0 = std::min(wanted0, available);
     if (note_.isEmpty() && wanted0 + wanted1 > available) {
-        const int floor0 = std::min(wanted0, available / kActivityShare);
+        // The activity keeps at least its verb, within a share of the bar.
+        const QString verb = ' ' + activity.section(' ', 0, 0, QString::SectionSkipEmpty);
+        const int verbWidth = metrics.horizontalAdvance(verb + QChar(0x2026)) + 2 * margin;
+        const int floor0 = std::min(
+            wanted0, std::clamp(verbWidth, available / kMinimumShare, available / kMaximumShare));
         width0 = std::max(available - wanted1, floor0);
     }
     const int width1 = std::max(available - width0, 0);

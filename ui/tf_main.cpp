@@ -15,6 +15,8 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -87,7 +89,11 @@ QToolButton* browseButton(QWidget* parent, const char* name, const QString& hint
 // A caption cut by its box shows whole in the tooltip, above the hint that
 // the box has of its own.
 QString streamBoxTip(const QCheckBox& box, const QString& hint) {
-    const bool cut = box.sizeHint().width() > box.width();
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    option.text = box.text();
+    const QRect room = box.style()->subElementRect(QStyle::SE_CheckBoxContents, &option, &box);
+    const bool cut = box.fontMetrics().horizontalAdvance(box.text()) > room.width();
     if (!cut || hint == box.text()) {
         return hint;
     }

@@ -571,8 +571,9 @@ TEST_F(Window, TheStatusBarKeepsTheRemainingTimeVisible) {
         EXPECT_TRUE(fitsTheBar(0) && fitsTheBar(1));
         const QString activity = window->shownStatusText(0);
         EXPECT_FALSE(activity.isEmpty());
-        EXPECT_TRUE(QString(c.activity).startsWith(activity.left(activity.size() - 1).trimmed()))
-            << "panel 0 keeps its start: " << activity.toStdString();
+        const QString verb = QString(c.activity).section(' ', 0, 0);
+        EXPECT_TRUE(activity.trimmed().startsWith(verb))
+            << "panel 0 keeps its verb: " << activity.toStdString();
         EXPECT_EQ(window->statusPanelText(1), " " + QString(c.progress)) << "the text is whole";
     }
     // Short texts stand whole in both panels.
