@@ -27,6 +27,8 @@ class QTreeWidget;
 
 namespace tarnwick::ui {
 
+class FrameWatch;
+
 inline constexpr const char* kApplicationTitle = "HD DVD Tarnwick";
 inline constexpr const char* kWindowCaption = "Tarnwick 0.616 (based on Veldrin's demux 0.6)";
 // The client area the controls are placed in, status bar included.
@@ -134,7 +136,7 @@ class TfMain : public QMainWindow {
     bool syncing_ = false;
     int treeWidth_ = 96;
     QString xplDialogFile_;  // the file the playlist dialog holds
-    std::unique_ptr<class FrameWatch> frameWatch_;
+    std::unique_ptr<FrameWatch> frameWatch_;
 
   public:
     // The controls, named as the window names them.
