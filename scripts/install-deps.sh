@@ -4,9 +4,9 @@
 # Runs apt-get as root, or through sudo for other users.
 set -euo pipefail
 
-build_packages=(g++ cmake ninja-build qt6-base-dev libjpeg62-turbo-dev libpugixml-dev
+build_packages=(g++ cmake ninja-build qt6-base-dev libjpeg62-turbo-dev libpugixml-dev nlohmann-json3-dev
     fonts-dejavu-core fonts-dejavu-extra)
-test_packages=(libgtest-dev libgmock-dev ffmpeg)
+test_packages=(libgtest-dev libgmock-dev ffmpeg mkvtoolnix)
 bench_packages=(hyperfine time ffmpeg mkvtoolnix python3)
 screenshot_packages=(xvfb xauth)
 
