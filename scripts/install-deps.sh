@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build_packages=(g++ cmake ninja-build qt6-base-dev libxcb1-dev libjpeg62-turbo-dev libpugixml-dev
-    fonts-dejavu-core fonts-dejavu-extra)
+    nlohmann-json3-dev fonts-dejavu-core fonts-dejavu-extra)
 # The window's test on a real X server: Xvfb, a window manager, keyboard and clipboard.
 x11_packages=(xvfb xauth openbox xdotool xclip x11-utils)
 test_packages=(libgtest-dev libgmock-dev ffmpeg mkvtoolnix "${x11_packages[@]}")
