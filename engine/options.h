@@ -21,6 +21,9 @@ struct Options {
     bool cbFilesForMuxing = false;
     // Subpictures as PGS subtitles also without the muxing mode.
     bool subtitlesAsPgs = false;
+    // "mkvmerge job": Demux also writes a mkvmerge option file (and the
+    // chapters) that turns its outputs into one Matroska file.
+    bool cbMkvmergeJob = false;
     std::string eEVOfile;  // full path of the source
     std::string eXPLfile;  // full path of the playlist
 };

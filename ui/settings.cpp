@@ -31,6 +31,8 @@ constexpr const char* kContinue = "Continue";
 constexpr const char* kFastCheck = "FastCheck";
 constexpr const char* kCountFrames = "CountFrames";
 constexpr const char* kDetails = "Details";
+constexpr const char* kFilesForMuxing = "FilesForMuxing";
+constexpr const char* kMkvmergeJob = "MkvmergeJob";
 }  // namespace key
 
 [[noreturn]] void invalidType(const char* name) {
@@ -110,6 +112,8 @@ void TfMain::RegRead() {
     flagInto(key::kFastCheck, state_.options.cbFastCheck);
     flagInto(key::kCountFrames, state_.options.cbCountFr);
     flagInto(key::kDetails, state_.options.cbDetails);
+    flagInto(key::kFilesForMuxing, state_.options.cbFilesForMuxing);
+    flagInto(key::kMkvmergeJob, state_.options.cbMkvmergeJob);
     syncFromModel();
 }
 
@@ -137,6 +141,8 @@ void TfMain::RegWrite() {
     settings->setValue(key::kFastCheck, state_.options.cbFastCheck ? 1 : 0);
     settings->setValue(key::kCountFrames, state_.options.cbCountFr ? 1 : 0);
     settings->setValue(key::kDetails, state_.options.cbDetails ? 1 : 0);
+    settings->setValue(key::kFilesForMuxing, state_.options.cbFilesForMuxing ? 1 : 0);
+    settings->setValue(key::kMkvmergeJob, state_.options.cbMkvmergeJob ? 1 : 0);
     settings->sync();
 }
 

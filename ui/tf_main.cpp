@@ -235,9 +235,9 @@ void TfMain::chainFocus() {
     order.insert(order.end(), cbVideo.begin(), cbVideo.end());
     order.insert(order.end(), cbAudio.begin(), cbAudio.end());
     order.insert(order.end(), cbSub.begin(), cbSub.end());
-    order.insert(order.end(),
-                 {tvXPL, mXPL, eVideoExt, eAudioExt, eSubExt, eWorkdir, bbWorkdir, cbContinue,
-                  cbFastCheck, cbCountFr, cbDetails, bReadXPL, bCancel, bbEVO, bbXPL, bRebuild});
+    order.insert(order.end(), {tvXPL, mXPL, eVideoExt, eAudioExt, eSubExt, eWorkdir, bbWorkdir,
+                               cbContinue, cbFastCheck, cbCountFr, cbDetails, cbFilesForMuxing,
+                               cbMkvmergeJob, bReadXPL, bCancel, bbEVO, bbXPL, bRebuild});
     for (std::size_t i = 0; i + 1 < order.size(); ++i) {
         QWidget::setTabOrder(order[i], order[i + 1]);
     }
@@ -380,6 +380,15 @@ void TfMain::buildOptionsPage(QWidget* page) {
     cbCountFr = option("cbCountFr", "Count frames", {3, 130, 91, 17}, "");
     cbDetails = option("cbDetails", "Detailed info", {3, 153, 85, 17},
                        "Detailed information about streams");
+    // Beyond the design, unticked by default: files ready for a muxer.
+    cbFilesForMuxing =
+        option("cbFilesForMuxing", "Files for muxing", {175, 84, 104, 17},
+               "Demux gives each file its codec's extension, LPCM as WAV, subtitles as PGS");
+    cbFilesForMuxing->setChecked(false);
+    cbMkvmergeJob =
+        option("cbMkvmergeJob", "mkvmerge job", {175, 107, 90, 17},
+               "Demux also writes a mkvmerge option file that makes one MKV of its files");
+    cbMkvmergeJob->setChecked(false);
 }
 
 void TfMain::buildStatusBar() {
@@ -422,6 +431,8 @@ void TfMain::connectModel() {
     bindOption(cbFastCheck, &state_.options.cbFastCheck);
     bindOption(cbCountFr, &state_.options.cbCountFr);
     bindOption(cbDetails, &state_.options.cbDetails);
+    bindOption(cbFilesForMuxing, &state_.options.cbFilesForMuxing);
+    bindOption(cbMkvmergeJob, &state_.options.cbMkvmergeJob);
 
     auto bindText = [this](QLineEdit* edit, std::string* text) {
         connect(edit, &QLineEdit::textChanged, this, [this, text](const QString& value) {
@@ -476,6 +487,8 @@ void TfMain::syncFromModel() {
     cbFastCheck->setChecked(options.cbFastCheck);
     cbCountFr->setChecked(options.cbCountFr);
     cbDetails->setChecked(options.cbDetails);
+    cbFilesForMuxing->setChecked(options.cbFilesForMuxing);
+    cbMkvmergeJob->setChecked(options.cbMkvmergeJob);
     syncing_ = false;
     syncButtons();
 }

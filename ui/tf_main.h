@@ -170,6 +170,8 @@ class TfMain : public QMainWindow {
     QCheckBox* cbFastCheck = nullptr;
     QCheckBox* cbCountFr = nullptr;
     QCheckBox* cbDetails = nullptr;
+    QCheckBox* cbFilesForMuxing = nullptr;
+    QCheckBox* cbMkvmergeJob = nullptr;
 };
 
 // The font of the window: the design's Tahoma 8 point where the system has

@@ -24,10 +24,11 @@ class Settings : public testing::Test, public WindowFixture {
     }
 };
 
-const QStringList kAllValues = {"WindowState", "Top",       "Left",        "Width",
-                                "Height",      "TreeWidth", "AudioExt",    "VideoExt",
-                                "SubExt",      "Workdir",   "EVOdir",      "XPLdir",
-                                "Continue",    "FastCheck", "CountFrames", "Details"};
+// The design's sixteen values, and the two options for muxing beside them.
+const QStringList kAllValues = {
+    "WindowState", "Top",       "Left",        "Width",   "Height",         "TreeWidth",
+    "AudioExt",    "VideoExt",  "SubExt",      "Workdir", "EVOdir",         "XPLdir",
+    "Continue",    "FastCheck", "CountFrames", "Details", "FilesForMuxing", "MkvmergeJob"};
 
 // The design's client area, or the outer minimum where the frame is thin.
 QSize designOuterSize(const TfMain& window) {
@@ -53,6 +54,8 @@ TEST_F(Settings, FirstRunKeepsTheDesignAndTheFirstCloseWritesEveryValue) {
     EXPECT_EQ(stored->value("Width").toInt(), window->frameGeometry().width());
     EXPECT_EQ(stored->value("TreeWidth").toInt(), 96);
     EXPECT_EQ(stored->value("Continue").toInt(), 1);
+    EXPECT_EQ(stored->value("FilesForMuxing").toInt(), 0) << "the muxing options start unticked";
+    EXPECT_EQ(stored->value("MkvmergeJob").toInt(), 0);
     EXPECT_EQ(stored->value("VideoExt").toString(), "mpv");
 }
 
@@ -68,6 +71,7 @@ TEST_F(Settings, ValuesSurviveARestart) {
     window->eWorkdir->setText("/films/out");
     window->cbFastCheck->click();
     window->cbDetails->click();
+    window->cbFilesForMuxing->click();
     state->names.EVOdir = "/media/disc/HVDVD_TS/";
     state->names.XPLdir = "/media/disc/ADV_OBJ/";
     QApplication::processEvents();
@@ -87,6 +91,9 @@ TEST_F(Settings, ValuesSurviveARestart) {
     EXPECT_FALSE(again.cbFastCheck->isChecked());
     EXPECT_FALSE(next->state->options.cbFastCheck);
     EXPECT_FALSE(again.cbDetails->isChecked());
+    EXPECT_TRUE(again.cbFilesForMuxing->isChecked());
+    EXPECT_TRUE(next->state->options.cbFilesForMuxing);
+    EXPECT_FALSE(again.cbMkvmergeJob->isChecked());
     EXPECT_EQ(next->state->names.EVOdir, "/media/disc/HVDVD_TS/");
     EXPECT_EQ(next->state->names.XPLdir, "/media/disc/ADV_OBJ/");
 }

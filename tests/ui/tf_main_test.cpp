@@ -640,7 +640,7 @@ TEST_F(Window, TabWalksTheDesignOrderBothWays) {
         {4, {"tvXPL", "mXPL"}},
         {5,
          {"eVideoExt", "eAudioExt", "eSubExt", "eWorkdir", "bbWorkdir", "cbContinue", "cbFastCheck",
-          "cbCountFr", "cbDetails"}},
+          "cbCountFr", "cbDetails", "cbFilesForMuxing", "cbMkvmergeJob"}},
     };
     for (const auto& [page, inside] : pages) {
         SCOPED_TRACE("page " + std::to_string(page));
