@@ -60,6 +60,11 @@ std::unique_ptr<StreamSink> makeStreamSink(const ProgramState& state, Host& host
         if (video.width && video.height && *video.width > 0 && *video.height > 0) {
             options.videoSize = subtitles::VideoSize{*video.width, *video.height};
         }
+        // Times count from the video's first picture, where the demultiplexed
+        // video starts in a muxer.
+        if (video.firstPts) {
+            options.timeOrigin = *video.firstPts;
+        }
         return std::make_unique<subtitles::PgsSink>(std::move(file), warn, options);
     }
     return std::make_unique<RawStreamSink>(std::move(file), kind == SlotKind::Subpicture);
