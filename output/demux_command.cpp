@@ -17,6 +17,7 @@
 #include "engine/output_guard.h"
 #include "engine/paths.h"
 #include "engine/program_state.h"
+#include "output/mkvmerge_job_step.h"
 #include "output/output_form.h"
 
 namespace tarnwick {
@@ -27,8 +28,10 @@ namespace {
 struct PlannedOutput {
     std::unique_ptr<StreamSink>* file;
     SlotKind kind;
-    StreamCode code;   // the stream in the slot, as the last pass found it
-    std::string tail;  // the box's caption and extension
+    int slot;
+    StreamCode code;  // the stream in the slot, as the last pass found it
+    std::string caption;
+    std::string tail;  // the caption and the extension
     std::string name;
 };
 
@@ -41,7 +44,8 @@ void planTicked(std::vector<PlannedOutput>& plan, std::array<std::unique_ptr<Str
             const StreamCode code = codes[slot];
             std::string tail = boxes[slot].caption + "." + outputExtension(state, kind, code);
             std::string name = prefix + "." + tail;
-            plan.push_back({&files[slot], kind, code, std::move(tail), std::move(name)});
+            plan.push_back({&files[slot], kind, static_cast<int>(slot), code, boxes[slot].caption,
+                            std::move(tail), std::move(name)});
         }
     }
 }
@@ -63,7 +67,7 @@ std::vector<PlannedOutput> planOutputs(const ProgramState& state, OutputFiles& o
 // Captions come from the stream names or from the playlist; a caption (or an
 // extension) that holds a folder break would name a file in another folder,
 // so such a file cannot be created.
-void createOutput(const PlannedOutput& output, OutputGuard& guard, const ProgramState& state,
+void createOutput(const PlannedOutput& output, OutputGuard& guard, ProgramState& state,
                   Host& host) {
     for (char c : output.tail) {
         if (isFolderBreak(c)) {
@@ -72,6 +76,10 @@ void createOutput(const PlannedOutput& output, OutputGuard& guard, const Program
         }
     }
     *output.file = makeStreamSink(state, host, output.kind, output.code, guard.create(output.name));
+    static constexpr char kKinds[] = {'v', 'a', 's'};
+    state.demuxedOutputs.push_back({kKinds[static_cast<int>(output.kind)], output.slot, output.code,
+                                    output.caption, output.name,
+                                    outputForm(state, output.kind, output.code)});
     host.log("Creating " + output.name);
 }
 
@@ -104,6 +112,7 @@ void demuxCommand(ProgramState& state, Host& host) {
     state.streams.FrameCounts = {0, 0};
     const Continuation continuation = startContinuation(state);
     OutputFiles outputs;
+    state.demuxedOutputs.clear();
     const std::vector<PlannedOutput> plan = planOutputs(state, outputs, prefix);
     OutputGuard guard = guardOfInputs("demux", state, continuation);
     std::vector<std::string> names;
@@ -133,6 +142,9 @@ void demuxCommand(ProgramState& state, Host& host) {
     }
     source.reset();
     outputs.closeAll();
+    if (state.options.cbMkvmergeJob) {
+        writeDemuxMkvmergeJob(state, host, prefix, playlistTitleOfSource(state, host));
+    }
 
     finishCommand(host);
     logFrameCounts(host, state.streams.FrameCounts, 23.976);

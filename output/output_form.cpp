@@ -47,13 +47,24 @@ std::string outputExtension(const ProgramState& state, SlotKind kind, StreamCode
     return {};
 }
 
+OutputForm outputForm(const ProgramState& state, SlotKind kind, StreamCode code) {
+    if (kind == SlotKind::Audio && isLpcm(code) && state.options.cbFilesForMuxing) {
+        return OutputForm::Wav;
+    }
+    if (kind == SlotKind::Subpicture && isSubpicture(code) && subtitlesAsPgs(state.options)) {
+        return OutputForm::Pgs;
+    }
+    return OutputForm::Elementary;
+}
+
 std::unique_ptr<StreamSink> makeStreamSink(const ProgramState& state, Host& host, SlotKind kind,
                                            StreamCode code, std::unique_ptr<OutputFile> file) {
     auto warn = [&host](const std::string& text) { host.warn(text); };
-    if (kind == SlotKind::Audio && isLpcm(code) && state.options.cbFilesForMuxing) {
+    const OutputForm form = outputForm(state, kind, code);
+    if (form == OutputForm::Wav) {
         return std::make_unique<LpcmWavSink>(std::move(file), warn);
     }
-    if (kind == SlotKind::Subpicture && isSubpicture(code) && subtitlesAsPgs(state.options)) {
+    if (form == OutputForm::Pgs) {
         subtitles::PgsConversionOptions options;
         // Positions refer to the video's frame, where Read EVO learnt it.
         const StreamFindings& video = state.findings.video[0];

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/demuxed_output.h"
 #include "engine/file_io.h"
 #include "engine/stream_code.h"
 #include "engine/stream_sink.h"
@@ -24,5 +25,8 @@ std::string outputExtension(const ProgramState& state, SlotKind kind, StreamCode
 // conversion leaves out is told to the host's warnings.
 std::unique_ptr<StreamSink> makeStreamSink(const ProgramState& state, Host& host, SlotKind kind,
                                            StreamCode code, std::unique_ptr<OutputFile> file);
+
+// The form makeStreamSink writes a slot's stream in.
+OutputForm outputForm(const ProgramState& state, SlotKind kind, StreamCode code);
 
 }  // namespace tarnwick
