@@ -160,7 +160,7 @@ class Session {
             readEvoCommand(*state_, host_);
         }
         if (arguments_.command == "read" || stopSignal != 0) {
-            report({});
+            report();
             return kExitOk;
         }
         if (arguments_.streams) {
@@ -182,37 +182,34 @@ class Session {
             std::fprintf(err_, "Nothing to demux: no stream is chosen.\n");
             return kExitError;
         }
-        std::vector<WrittenOutput> written;
         if (title != nullptr) {
-            written = demuxTitleCommand(*state_, host_, *title, appearingWritten);
+            demuxTitleCommand(*state_, host_, *title, appearingWritten);
         } else {
             DemuxChoices choices;
             if (appearingWritten) {
                 choices.captionOfAppearing = captionEveryStream;
             }
-            written = demuxCommand(*state_, host_, choices);
+            demuxCommand(*state_, host_, choices);
         }
-        report(written);
+        report();
         return kExitOk;
     }
 
     // The JSON report, when asked for, of what the commands left.
-    void report(const std::vector<WrittenOutput>& written) {
+    void report() {
         if (!arguments_.json) {
             return;
         }
         ReportScope scope;
         scope.command = arguments_.command;
         scope.title = title_ ? &*title_ : nullptr;
-        if (arguments_.command == "demux") {
-            scope.outputs = &written;
-        }
+        scope.demuxed = arguments_.command == "demux";
         std::vector<std::string> inputs;
         for (const FileRead& file : state_->filesRead) {
             inputs.push_back(file.path);
         }
         std::vector<std::string> outputs;
-        for (const WrittenOutput& output : written) {
+        for (const DemuxedOutput& output : state_->demuxedOutputs) {
             outputs.push_back(output.path);
         }
         host_.clearProgress();

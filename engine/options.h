@@ -16,6 +16,14 @@ struct Options {
     std::string eAudioExt = "mpa";
     std::string eSubExt = "sup";
     std::string eWorkdir;  // output folder; empty means the current folder
+    // "Files for muxing": outputs get their codec's usual extension, LPCM is
+    // written as WAV and subpictures as PGS subtitles.
+    bool cbFilesForMuxing = false;
+    // Subpictures as PGS subtitles also without the muxing mode.
+    bool subtitlesAsPgs = false;
+    // "mkvmerge job": Demux also writes a mkvmerge option file (and the
+    // chapters) that turns its outputs into one Matroska file.
+    bool cbMkvmergeJob = false;
     std::string eEVOfile;  // full path of the source
     std::string eXPLfile;  // full path of the playlist
 };

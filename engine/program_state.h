@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/demuxed_output.h"
 #include "engine/options.h"
 #include "engine/renumber_state.h"
 #include "engine/stream_boxes.h"
@@ -54,6 +55,8 @@ struct ProgramState {
     StreamTable streams;
     // What the check passes of the last Read EVO learnt of each stream.
     PassFindings findings;
+    // The files the last Demux wrote, in the order it created them.
+    std::vector<DemuxedOutput> demuxedOutputs;
     std::vector<std::uint8_t> ReadBuffer = std::vector<std::uint8_t>(kReadBufferSize);
     bool CancelRequested = false;
     // Whether a stop must be confirmed: true while the running (or last) pass

@@ -1,6 +1,7 @@
 #include "mux/lpcm_wav_writer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/errors.h"
 
@@ -25,7 +26,10 @@ WavFormat wavFormatOf(const LpcmFormat& format) {
 }  // namespace
 
 LpcmWavWriter::LpcmWavWriter(const std::string& path, std::uint64_t largestRiffSize)
-    : file_(path), largestRiffSize_(largestRiffSize) {}
+    : LpcmWavWriter(std::make_unique<OutputFile>(path), largestRiffSize) {}
+
+LpcmWavWriter::LpcmWavWriter(std::unique_ptr<OutputFile> file, std::uint64_t largestRiffSize)
+    : file_(std::move(file)), largestRiffSize_(largestRiffSize) {}
 
 LpcmWavWriter::~LpcmWavWriter() {
     try {
@@ -73,14 +77,14 @@ void LpcmWavWriter::close() {
     if (wav_) {
         wav_->finish();
     }
-    file_.close();
+    file_->close();
 }
 
 void LpcmWavWriter::begin(const LpcmFormat& format) {
     format_ = format;
     layout_ = lpcmLayout(format);
     partial_.reserve(static_cast<std::size_t>(layout_.blockBytes));
-    wav_ = std::make_unique<WavWriter>(file_, wavFormatOf(format), largestRiffSize_);
+    wav_ = std::make_unique<WavWriter>(*file_, wavFormatOf(format), largestRiffSize_);
 }
 
 void LpcmWavWriter::end() {

@@ -50,6 +50,9 @@ class LpcmWavWriter {
     // is written as RF64.
     explicit LpcmWavWriter(const std::string& path,
                            std::uint64_t largestRiffSize = kLargestRiffSize);
+    // Writes into a file the caller created (through its checks).
+    explicit LpcmWavWriter(std::unique_ptr<OutputFile> file,
+                           std::uint64_t largestRiffSize = kLargestRiffSize);
     // Closes as close() does; errors are swallowed here.
     ~LpcmWavWriter();
     LpcmWavWriter(const LpcmWavWriter&) = delete;
@@ -65,7 +68,7 @@ class LpcmWavWriter {
     // CommandError "Stream write error".
     void close();
 
-    const std::string& path() const { return file_.path(); }
+    const std::string& path() const { return file_->path(); }
     // The file's format, once a chunk named it.
     const std::optional<LpcmFormat>& format() const { return format_; }
     const std::optional<LpcmFormatChange>& formatChange() const { return change_; }
@@ -80,7 +83,7 @@ class LpcmWavWriter {
     void take(const std::uint8_t* data, std::size_t count);
     void writeBlocks(const std::uint8_t* data, std::size_t blocks);
 
-    OutputFile file_;
+    std::unique_ptr<OutputFile> file_;
     std::uint64_t largestRiffSize_;
     std::optional<LpcmFormat> format_;
     std::optional<LpcmFormatChange> change_;

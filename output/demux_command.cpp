@@ -20,6 +20,8 @@
 #include "engine/output_guard.h"
 #include "engine/paths.h"
 #include "engine/program_state.h"
+#include "output/mkvmerge_job_step.h"
+#include "output/output_form.h"
 
 namespace tarnwick {
 
@@ -28,20 +30,25 @@ namespace {
 // The file of one ticked box, named before anything is created.
 struct PlannedOutput {
     std::unique_ptr<StreamSink>* file;
-    bool subpictureRecords;
-    std::string tail;  // the box's caption and extension
+    SlotKind kind;
+    int slot;
+    StreamCode code;  // the stream in the slot, as the last pass found it
+    std::string caption;
+    std::string tail;  // the caption and the extension
     std::string name;
 };
 
-template <std::size_t N, std::size_t M>
+template <std::size_t N, std::size_t M, std::size_t C>
 void planTicked(std::vector<PlannedOutput>& plan, std::array<std::unique_ptr<StreamSink>, N>& files,
-                const std::array<StreamBox, M>& boxes, const std::string& prefix,
-                const std::string& extension, bool subpictureRecords) {
+                const std::array<StreamBox, M>& boxes, const std::array<StreamCode, C>& codes,
+                SlotKind kind, const ProgramState& state, const std::string& prefix) {
     for (std::size_t slot = 0; slot < N; ++slot) {
         if (boxes[slot].checked) {
-            std::string tail = boxes[slot].caption + "." + extension;
+            const StreamCode code = codes[slot];
+            std::string tail = boxes[slot].caption + "." + outputExtension(state, kind, code);
             std::string name = prefix + "." + tail;
-            plan.push_back({&files[slot], subpictureRecords, std::move(tail), std::move(name)});
+            plan.push_back({&files[slot], kind, static_cast<int>(slot), code, boxes[slot].caption,
+                            std::move(tail), std::move(name)});
         }
     }
 }
@@ -50,42 +57,33 @@ void planTicked(std::vector<PlannedOutput>& plan, std::array<std::unique_ptr<Str
 std::vector<PlannedOutput> planOutputs(const ProgramState& state, OutputFiles& outputs,
                                        const std::string& prefix) {
     std::vector<PlannedOutput> plan;
-    planTicked(plan, outputs.video, state.boxes.video, prefix, state.options.eVideoExt, false);
-    planTicked(plan, outputs.audio, state.boxes.audio, prefix, state.options.eAudioExt, false);
-    planTicked(plan, outputs.subpicture, state.boxes.subpicture, prefix, state.options.eSubExt,
-               true);
+    const StreamTable& table = state.streams;
+    planTicked(plan, outputs.video, state.boxes.video, table.VideoCodes, SlotKind::Video, state,
+               prefix);
+    planTicked(plan, outputs.audio, state.boxes.audio, table.AudioCodes, SlotKind::Audio, state,
+               prefix);
+    planTicked(plan, outputs.subpicture, state.boxes.subpicture, table.SubpictureCodes,
+               SlotKind::Subpicture, state, prefix);
     return plan;
 }
 
 // Captions come from the stream names or from the playlist; a caption (or an
 // extension) that holds a folder break would name a file in another folder,
 // so such a file cannot be created.
-void createOutput(const PlannedOutput& output, OutputGuard& guard, Host& host) {
+void createOutput(const PlannedOutput& output, OutputGuard& guard, ProgramState& state,
+                  Host& host) {
     for (char c : output.tail) {
         if (isFolderBreak(c)) {
             throw CommandError("Cannot create file \"" + output.name + "\". " +
                                std::strerror(EINVAL));
         }
     }
-    *output.file =
-        std::make_unique<RawStreamSink>(guard.create(output.name), output.subpictureRecords);
+    *output.file = makeStreamSink(state, host, output.kind, output.code, guard.create(output.name));
+    static constexpr char kKinds[] = {'v', 'a', 's'};
+    state.demuxedOutputs.push_back({kKinds[static_cast<int>(output.kind)], output.slot, output.code,
+                                    output.caption, output.name,
+                                    outputForm(state, output.kind, output.code)});
     host.log("Creating " + output.name);
-}
-
-// Each open output, by kind and slot, before the files are closed.
-std::vector<WrittenOutput> writtenOutputs(const OutputFiles& outputs) {
-    std::vector<WrittenOutput> written;
-    auto collect = [&](StreamKind kind, const auto& files) {
-        for (std::size_t slot = 0; slot < files.size(); ++slot) {
-            if (files[slot]) {
-                written.push_back({kind, static_cast<int>(slot), files[slot]->path()});
-            }
-        }
-    };
-    collect(StreamKind::Video, outputs.video);
-    collect(StreamKind::Audio, outputs.audio);
-    collect(StreamKind::Subpicture, outputs.subpicture);
-    return written;
 }
 
 StreamBox& boxOf(ProgramState& state, StreamKind kind, int slot) {
@@ -99,17 +97,6 @@ StreamBox& boxOf(ProgramState& state, StreamKind kind, int slot) {
     }
 }
 
-const std::string& extensionOf(const ProgramState& state, StreamKind kind) {
-    switch (kind) {
-        case StreamKind::Video:
-            return state.options.eVideoExt;
-        case StreamKind::Audio:
-            return state.options.eAudioExt;
-        default:
-            return state.options.eSubExt;
-    }
-}
-
 // The files a Demux run reads: the first, then each that `next` names after
 // a pass.
 struct DemuxSources {
@@ -118,10 +105,10 @@ struct DemuxSources {
 };
 
 // Demux's work once its outputs are named and its inputs guarded.
-std::vector<WrittenOutput> runDemux(ProgramState& state, Host& host, const std::string& prefix,
-                                    const DemuxSources& sources, OutputGuard& guard,
-                                    const DemuxChoices& choices) {
+void runDemux(ProgramState& state, Host& host, const std::string& prefix,
+              const DemuxSources& sources, OutputGuard& guard, const DemuxChoices& choices) {
     OutputFiles outputs;
+    state.demuxedOutputs.clear();
     const std::vector<PlannedOutput> plan = planOutputs(state, outputs, prefix);
     std::vector<std::string> names;
     for (const PlannedOutput& output : plan) {
@@ -137,7 +124,7 @@ std::vector<WrittenOutput> runDemux(ProgramState& state, Host& host, const std::
     host.log("File size: " + std::to_string(source->size() / 1048576) + " Mbytes.");
 
     for (const PlannedOutput& output : plan) {
-        createOutput(output, guard, host);
+        createOutput(output, guard, state, host);
     }
     if (choices.captionOfAppearing) {
         outputs.createOnFirstPacket =
@@ -147,13 +134,13 @@ std::vector<WrittenOutput> runDemux(ProgramState& state, Host& host, const std::
                 return nullptr;
             }
             std::unique_ptr<StreamSink> sink;
-            std::string tail = *caption + "." + extensionOf(state, stream.kind);
+            std::string tail = *caption + "." + outputExtension(state, stream.kind, stream.code);
             std::string name = prefix + "." + tail;
             // The same refusals as the outputs named at the start.
             guard.checkNames({name});
-            createOutput(
-                {&sink, stream.kind == StreamKind::Subpicture, std::move(tail), std::move(name)},
-                guard, host);
+            createOutput({&sink, stream.kind, stream.slot, stream.code, *caption, std::move(tail),
+                          std::move(name)},
+                         guard, state, host);
             // The pass ticks the box; its caption names the file, as for the others.
             boxOf(state, stream.kind, stream.slot).caption = *caption;
             return sink;
@@ -172,14 +159,17 @@ std::vector<WrittenOutput> runDemux(ProgramState& state, Host& host, const std::
         demux(state, host, PassMode::Demux, *source, &outputs);
     }
     source.reset();
-    std::vector<WrittenOutput> written = writtenOutputs(outputs);
     outputs.closeAll();
+    if (state.options.cbMkvmergeJob) {
+        writeDemuxMkvmergeJob(state, host, prefix,
+                              choices.title ? std::optional<Title>(*choices.title)
+                                            : playlistTitleOfSource(state, host));
+    }
 
     finishCommand(host);
     logFrameCounts(host, state.streams.FrameCounts, 23.976);
     state.buttons.bDemux = true;
     host.modelChanged();
-    return written;
 }
 
 void startDemux(ProgramState& state, Host& host) {
@@ -217,8 +207,7 @@ std::optional<std::string> captionEveryStream(const AppearingStream& stream) {
     return streamCaption(stream.kind, stream.code, stream.slot);
 }
 
-std::vector<WrittenOutput> demuxCommand(ProgramState& state, Host& host,
-                                        const DemuxChoices& choices) {
+void demuxCommand(ProgramState& state, Host& host, const DemuxChoices& choices) {
     startDemux(state, host);
     const std::string prefix = outputPrefix(state);
     state.streams.FrameCounts = {0, 0};
@@ -232,12 +221,11 @@ std::vector<WrittenOutput> demuxCommand(ProgramState& state, Host& host,
                                    continued = true;
                                    return continuation.secondFile;
                                }};
-    return runDemux(state, host, prefix, sources, guard, choices);
+    runDemux(state, host, prefix, sources, guard, choices);
 }
 
-std::vector<WrittenOutput> demuxFiles(ProgramState& state, Host& host,
-                                      const std::vector<std::string>& files,
-                                      const std::string& prefix, const DemuxChoices& choices) {
+void demuxFiles(ProgramState& state, Host& host, const std::vector<std::string>& files,
+                const std::string& prefix, const DemuxChoices& choices) {
     if (files.empty()) {
         throw std::invalid_argument("Demux needs a file to read");
     }
@@ -254,7 +242,7 @@ std::vector<WrittenOutput> demuxFiles(ProgramState& state, Host& host,
                                    }
                                    return files[next++];
                                }};
-    return runDemux(state, host, prefix, sources, guard, choices);
+    runDemux(state, host, prefix, sources, guard, choices);
 }
 
 }  // namespace tarnwick

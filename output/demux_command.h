@@ -8,6 +8,7 @@
 #include "engine/output_files.h"
 #include "engine/output_guard.h"
 #include "engine/stream_table.h"
+#include "playlist/playlist_model.h"
 
 namespace tarnwick {
 
@@ -27,13 +28,6 @@ std::string outputPrefixFor(const ProgramState& state, const std::string& base);
 OutputGuard guardOfInputs(std::string command, const ProgramState& state,
                           const Continuation& continuation);
 
-// One file that a Demux run wrote.
-struct WrittenOutput {
-    StreamKind kind = StreamKind::Video;
-    int slot = 0;
-    std::string path;
-};
-
 // What a Demux run may do beyond the window's Demux.
 struct DemuxChoices {
     // A stream that the pass meets without a file (one that a fast Read EVO
@@ -42,6 +36,10 @@ struct DemuxChoices {
     // through the same guard, and its "Creating" line is logged then. nullopt
     // leaves the stream unwritten. Unset: only the ticked boxes get files.
     std::function<std::optional<std::string>(const AppearingStream&)> captionOfAppearing;
+    // The playlist title that the files play, for the mkvmerge job's
+    // languages, names and chapters; unset: the title that the chosen
+    // playlist gives the source.
+    const Title* title = nullptr;
 };
 
 // For DemuxChoices::captionOfAppearing: every stream, captioned as Read EVO
@@ -52,18 +50,16 @@ std::optional<std::string> captionEveryStream(const AppearingStream& stream);
 // over the source (and the second file of a feature) and closes everything.
 // Refuses, before it creates anything, outputs that are a file it reads or
 // each other. Throws CommandError when a file cannot be opened, created or
-// written; every file this run opened is closed on every way out. Returns
-// the files written, by kind and slot.
-std::vector<WrittenOutput> demuxCommand(ProgramState& state, Host& host,
-                                        const DemuxChoices& choices = {});
+// written; every file this run opened is closed on every way out. The files
+// written are left in ProgramState::demuxedOutputs.
+void demuxCommand(ProgramState& state, Host& host, const DemuxChoices& choices = {});
 
 // Demux over files that play one after another (the clips of a title), given
 // as full paths, into outputs named `prefix` + "." + caption + "." +
 // extension: the first file is opened as the source is, each further one is
 // continued into ("Continue on NAME") with the same outputs, as long as no
 // pass stopped early. EVObase stays as it is.
-std::vector<WrittenOutput> demuxFiles(ProgramState& state, Host& host,
-                                      const std::vector<std::string>& files,
-                                      const std::string& prefix, const DemuxChoices& choices = {});
+void demuxFiles(ProgramState& state, Host& host, const std::vector<std::string>& files,
+                const std::string& prefix, const DemuxChoices& choices = {});
 
 }  // namespace tarnwick

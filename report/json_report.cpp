@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "engine/program_state.h"
-#include "engine/pts_delay.h"
 #include "engine/text_format.h"
+#include "mux/stream_delay.h"
 #include "title/title_source.h"
 
 namespace tarnwick {
@@ -23,6 +23,17 @@ const char* kindName(StreamKind kind) {
             return "audio";
         default:
             return "subpicture";
+    }
+}
+
+char kindLetter(StreamKind kind) {
+    switch (kind) {
+        case StreamKind::Video:
+            return 'v';
+        case StreamKind::Audio:
+            return 'a';
+        default:
+            return 's';
     }
 }
 
@@ -274,9 +285,8 @@ Json buildReport(const ProgramState& state, const ReportScope& scope) {
             stream.findings != nullptr ? stream.findings->firstPts : std::nullopt;
         out["first_pts"] = firstPts ? Json(hex8(*firstPts)) : Json(nullptr);
         out["first_pts_90khz"] = firstPts ? Json(*firstPts) : Json(nullptr);
-        out["delay_ms"] = firstPts && videoStart
-                              ? Json(roundedMs(ptsDelayMs(*firstPts, *videoStart)))
-                              : Json(nullptr);
+        out["delay_ms"] =
+            firstPts && videoStart ? Json(streamDelay(*firstPts, *videoStart).ms()) : Json(nullptr);
         if (stream.findings != nullptr) {
             addFindings(out, *stream.findings);
         }
@@ -291,10 +301,10 @@ Json buildReport(const ProgramState& state, const ReportScope& scope) {
                 }
             }
         }
-        if (scope.outputs != nullptr) {
+        if (scope.demuxed) {
             out["output"] = nullptr;
-            for (const WrittenOutput& written : *scope.outputs) {
-                if (written.kind == stream.kind && written.slot == stream.slot) {
+            for (const DemuxedOutput& written : state.demuxedOutputs) {
+                if (written.kind == kindLetter(stream.kind) && written.slot == stream.slot) {
                     out["output"] = written.path;
                 }
             }

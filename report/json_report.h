@@ -1,11 +1,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
-
-#include "output/demux_command.h"
 
 namespace tarnwick {
 
@@ -15,9 +12,10 @@ struct TitleSource;
 // What the report covers besides the program state that a Read EVO (and a
 // Demux) left.
 struct ReportScope {
-    std::string command;                                  // "read" or "demux"
-    const TitleSource* title = nullptr;                   // when a playlist title was read
-    const std::vector<WrittenOutput>* outputs = nullptr;  // after a demux
+    std::string command;                 // "read" or "demux"
+    const TitleSource* title = nullptr;  // when a playlist title was read
+    // After a demux: each stream's file, from ProgramState::demuxedOutputs.
+    bool demuxed = false;
 };
 
 // The version of the report's layout; docs/report.schema.json describes it.

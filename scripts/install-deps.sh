@@ -4,11 +4,13 @@
 # Runs apt-get as root, or through sudo for other users.
 set -euo pipefail
 
-build_packages=(g++ cmake ninja-build qt6-base-dev libjpeg62-turbo-dev libpugixml-dev
+build_packages=(g++ cmake ninja-build qt6-base-dev libxcb1-dev libjpeg62-turbo-dev libpugixml-dev
     nlohmann-json3-dev libcli11-dev fonts-dejavu-core fonts-dejavu-extra)
-test_packages=(libgtest-dev libgmock-dev libvalijson-dev ffmpeg mkvtoolnix)
+# The window's test on a real X server: Xvfb, a window manager, keyboard and clipboard.
+x11_packages=(xvfb xauth openbox xdotool xclip x11-utils)
+test_packages=(libgtest-dev libgmock-dev libvalijson-dev ffmpeg mkvtoolnix "${x11_packages[@]}")
 bench_packages=(hyperfine time ffmpeg mkvtoolnix python3)
-screenshot_packages=(xvfb xauth)
+screenshot_packages=(xvfb xauth openbox x11-utils)
 
 wanted=()
 for group in "$@"; do

@@ -1,5 +1,7 @@
 #include "subtitles/subpicture_to_pgs.h"
 
+#include <algorithm>
+
 #include <utility>
 
 #include "engine/file_io.h"
@@ -66,7 +68,10 @@ void SubpictureToPgs::convertUnit(std::span<const std::uint8_t> unit, std::uint3
         warnings_("Subpicture unit at PTS " + ptsText(pts) + ": " + warning);
     }
     ++counts_.unitsConverted;
-    for (const DisplaySet& set : decoded.sets) {
+    for (DisplaySet set : decoded.sets) {
+        if (options_.timeOrigin && !fromOrigin(set, pts)) {
+            continue;
+        }
         if (!encoder_) {
             encoder_.emplace(videoSizeFor(set), warnings_);
         }
@@ -75,6 +80,23 @@ void SubpictureToPgs::convertUnit(std::span<const std::uint8_t> unit, std::uint3
             out_(bytes);
         }
     }
+}
+
+// The unit's times count from its PTS; from the origin they count from the
+// difference of the two 32-bit stamps, which may wrap between them.
+bool SubpictureToPgs::fromOrigin(DisplaySet& set, std::uint32_t pts) const {
+    const auto shift =
+        static_cast<std::int64_t>(static_cast<std::int32_t>(pts - *options_.timeOrigin)) -
+        static_cast<std::int64_t>(pts);
+    set.start += shift;
+    if (set.stop) {
+        *set.stop += shift;
+        if (*set.stop <= 0) {
+            return false;
+        }
+    }
+    set.start = std::max<std::int64_t>(set.start, 0);
+    return true;
 }
 
 VideoSize SubpictureToPgs::videoSizeFor(const DisplaySet& set) const {

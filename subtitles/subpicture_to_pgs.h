@@ -25,6 +25,12 @@ struct PgsConversionOptions {
     std::optional<VideoSize> videoSize;
     // The colours that 2-bit units pick from.
     DvdPalette dvdPalette = kDefaultDvdPalette;
+    // The time stamp that counts as zero in the PGS stream, such as the first
+    // PTS of the video the subtitles go with: a muxer starts the demultiplexed
+    // video at zero and takes the subtitles' times as they stand. Without it
+    // the units' own time stamps are kept. A picture shown before the origin
+    // starts at zero; one that ends before it is left out.
+    std::optional<std::uint32_t> timeOrigin;
 };
 
 struct PgsConversionCounts {
@@ -65,6 +71,7 @@ class SubpictureToPgs {
   private:
     void convertUnit(std::span<const std::uint8_t> unit, std::uint32_t pts);
     VideoSize videoSizeFor(const DisplaySet& set) const;
+    bool fromOrigin(DisplaySet& set, std::uint32_t pts) const;
 
     ByteSink out_;
     WarningSink warnings_;

@@ -6,6 +6,7 @@
 #include "engine/paths.h"
 #include "engine/program_state.h"
 #include "engine/read_evo.h"
+#include "output/demux_command.h"
 #include "title/title_source.h"
 
 namespace tarnwick {
@@ -62,10 +63,11 @@ void readTitleCommand(ProgramState& state, Host& host, const TitleSource& source
     host.modelChanged();
 }
 
-std::vector<WrittenOutput> demuxTitleCommand(ProgramState& state, Host& host,
-                                             const TitleSource& source, bool listedAsTheyAppear) {
+void demuxTitleCommand(ProgramState& state, Host& host, const TitleSource& source,
+                       bool listedAsTheyAppear) {
     const std::vector<Track> tracks = listedTracks(source.title);
     DemuxChoices choices;
+    choices.title = &source.title;
     if (listedAsTheyAppear) {
         choices.captionOfAppearing =
             [&tracks](const AppearingStream& stream) -> std::optional<std::string> {
@@ -77,17 +79,17 @@ std::vector<WrittenOutput> demuxTitleCommand(ProgramState& state, Host& host,
         };
     }
     const std::string prefix = outputPrefixFor(state, baseOf(source.files.front()));
-    std::vector<WrittenOutput> written = demuxFiles(state, host, source.files, prefix, choices);
+    demuxFiles(state, host, source.files, prefix, choices);
     if (listedAsTheyAppear && !state.CancelRequested) {
         for (const Track& track : tracks) {
-            const StreamKind kind = track.kind == TrackKind::Video   ? StreamKind::Video
-                                    : track.kind == TrackKind::Audio ? StreamKind::Audio
-                                                                     : StreamKind::Subpicture;
-            if (kind == StreamKind::Video && track.slot() >= kVideoSlots) {
+            const char kind = track.kind == TrackKind::Video   ? 'v'
+                              : track.kind == TrackKind::Audio ? 'a'
+                                                               : 's';
+            if (kind == 'v' && track.slot() >= kVideoSlots) {
                 continue;  // no slot of the engine's carries it
             }
             bool found = false;
-            for (const WrittenOutput& output : written) {
+            for (const DemuxedOutput& output : state.demuxedOutputs) {
                 found = found || (output.kind == kind && output.slot == track.slot());
             }
             if (!found) {
@@ -96,7 +98,6 @@ std::vector<WrittenOutput> demuxTitleCommand(ProgramState& state, Host& host,
             }
         }
     }
-    return written;
 }
 
 }  // namespace tarnwick

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <vector>
-
-#include "output/demux_command.h"
-
 namespace tarnwick {
 
 class Host;
@@ -24,9 +20,9 @@ void readTitleCommand(ProgramState& state, Host& host, const TitleSource& source
 // captions (FEATURE_1.DD+.6ch.stream.01.en.mpa), the clips read in order
 // into the same files. With `listedAsTheyAppear`, a stream that the title
 // lists and Read EVO did not reach gets its file when it first appears;
-// a listed track that no file holds gets none, and a warning says so.
-// Returns the files written.
-std::vector<WrittenOutput> demuxTitleCommand(ProgramState& state, Host& host,
-                                             const TitleSource& source, bool listedAsTheyAppear);
+// a listed track that no file holds gets none, and a warning says so. The
+// files written are left in ProgramState::demuxedOutputs.
+void demuxTitleCommand(ProgramState& state, Host& host, const TitleSource& source,
+                       bool listedAsTheyAppear);
 
 }  // namespace tarnwick

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/evo_builder.h"
+#include "tests/support/subpicture_units.h"
 #include "tests/support/vc1_headers.h"
 
 namespace tarnwick::sample {
@@ -67,10 +68,37 @@ Bytes mlpFrame(std::uint32_t& seed) {
     return out + fill(1200, seed);
 }
 
-Bytes subpictureUnit(int index, std::uint32_t& seed) {
-    const std::size_t size = 2600 + static_cast<std::size_t>(index % 3) * 700;
-    Bytes out = {static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size), 0x00, 0x00};
-    return out + fill(size - out.size(), seed);
+// An HD subpicture unit (8-bit pixels, its own palette and transparency):
+// a caption-like row of blocks near the bottom of a 1920 x 1080 frame, shown
+// for two seconds. Each unit and each stream (`stream` 0-2) draws its blocks
+// in another order and colour, so that a converted picture can be told from
+// the others.
+Bytes subpictureUnit(int index, int stream) {
+    constexpr int kWidth = 480;
+    constexpr int kHeight = 48;
+    test::IndexPicture picture{kWidth, kHeight, {}};
+    picture.pixels.resize(static_cast<std::size_t>(kWidth) * kHeight, 0);
+    for (int y = 8; y < kHeight - 8; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (x % 24 < 18) {
+                picture.pixels[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] =
+                    static_cast<std::uint8_t>(1 + (x / 24 + index + stream) % 3);
+            }
+        }
+    }
+    test::SubpictureSpec spec;
+    spec.layout = test::UnitLayout::Hd;
+    spec.x = (1920 - kWidth) / 2;
+    spec.y = 1080 - 120 - 60 * stream;
+    spec.picture = std::move(picture);
+    spec.stopDelay = 176;  // 176 x 1024 ticks: two seconds
+    spec.palette.assign(256, test::YCbCr{16, 128, 128});
+    spec.palette[1] = {235, 128, 128};  // white
+    spec.palette[2] = {210, 16, 146};   // yellow
+    spec.palette[3] = {170, 166, 16};   // cyan
+    spec.transparency.assign(256, 255);
+    spec.transparency[1] = spec.transparency[2] = spec.transparency[3] = 0;
+    return test::subpictureUnit(spec);
 }
 
 class FileSink {
@@ -130,8 +158,8 @@ void writeFeaturePart(const std::filesystem::path& path, int firstPicture, int p
             audioPts += kAudioFrameTicks;
         }
         if (n % 24 == 5) {
-            for (const auto& sub : subpictures) {
-                muxer.addUnit(sub, subpictureUnit(n, seed), pts);
+            for (std::size_t s = 0; s < subpictures.size(); ++s) {
+                muxer.addUnit(subpictures[s], subpictureUnit(n, static_cast<int>(s)), pts);
             }
         }
         if (muxer.size() >= (8u << 20)) {

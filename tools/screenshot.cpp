@@ -1,26 +1,104 @@
-// tarnwick-screenshot SOURCE OUT.png [WIDTH HEIGHT [PAGE]]: shows the window,
-// runs "Read EVO" on SOURCE as a click would, and saves a picture of the
-// window showing the given page (default 0, "Status").
+// tarnwick-screenshot SOURCE OUT.png [--size WIDTH HEIGHT] [--page N] [--rebuilding]
+//                     [--closing] [--output DIR]
+// Shows the window, runs "Read EVO" on SOURCE as a click would, and saves a
+// picture of the window showing the given page (default 0, "Status"); page 4
+// runs "Read XPL" first. With --rebuilding the picture is taken while
+// "Rebuild" runs, at its first progress; with --closing the window is closed
+// there too and the picture taken at the next progress; the rebuilt file goes
+// to DIR (default: a temporary folder, removed). The picture holds the
+// window's frame where a window manager draws one. WIDTH and HEIGHT are the
+// outer size.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QScreen>
 #include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <memory>
 
 #include "engine/program_state.h"
-#include "engine/source_selection.h"
+#include "ui/application.h"
 #include "ui/tf_main.h"
 
+namespace {
+
+int usage() {
+    std::fputs(
+        "usage: tarnwick-screenshot SOURCE OUT.png [--size WIDTH HEIGHT] [--page N] "
+        "[--rebuilding] [--closing] [--output DIR]\n",
+        stderr);
+    return 2;
+}
+
+// Lets the window system show the window and a window manager frame it
+// (without one, the window stays frameless).
+void settle(const QWidget& window) {
+    QElapsedTimer timer;
+    timer.start();
+    qint64 framed = -1;
+    while (timer.elapsed() < 3000 && (framed < 0 || timer.elapsed() < framed + 500)) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+        if (framed < 0 && !window.windowHandle()->frameMargins().isNull()) {
+            framed = timer.elapsed();
+        }
+    }
+}
+
+// The window as it stands on the screen, frame included; where the screen
+// cannot be read, the window's own picture.
+bool save(tarnwick::ui::TfMain& window, const QString& file) {
+    QApplication::processEvents();
+    const QRect outer = window.windowHandle()->frameGeometry();
+    QPixmap shot =
+        window.screen()->grabWindow(0, outer.x(), outer.y(), outer.width(), outer.height());
+    if (shot.isNull()) {
+        shot = window.grab();
+    }
+    return shot.save(file);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 5 && argc != 6) {
-        std::fputs("usage: tarnwick-screenshot SOURCE OUT.png [WIDTH HEIGHT [PAGE]]\n", stderr);
-        return 2;
+    if (argc < 3) {
+        return usage();
     }
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QString::fromUtf8(tarnwick::ui::kApplicationTitle));
+    tarnwick::ui::setUpApplication();
+    const QString source = QString::fromLocal8Bit(argv[1]);
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    QSize size;
+    int page = 0;
+    bool rebuilding = false;
+    bool closing = false;
+    QString outputFolder;
+    for (int i = 3; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == "--size" && i + 2 < argc) {
+            size = QSize(QString(argv[i + 1]).toInt(), QString(argv[i + 2]).toInt());
+            i += 2;
+        } else if (arg == "--page" && i + 1 < argc) {
+            page = QString(argv[++i]).toInt();
+        } else if (arg == "--rebuilding") {
+            rebuilding = true;
+        } else if (arg == "--closing") {
+            rebuilding = closing = true;
+        } else if (arg == "--output" && i + 1 < argc) {
+            outputFolder = QString::fromLocal8Bit(argv[++i]);
+        } else {
+            return usage();
+        }
+    }
+
     auto state = std::make_unique<tarnwick::ProgramState>();
     tarnwick::ui::TfMain window(*state);
     // Never the user's settings.
@@ -29,19 +107,47 @@ int main(int argc, char** argv) {
     window.openSettings = [settingsFile] {
         return std::make_unique<QSettings>(settingsFile, QSettings::IniFormat);
     };
-    if (argc >= 5) {
-        window.resize(QString(argv[3]).toInt(), QString(argv[4]).toInt());
-    }
     window.show();
+    settle(window);
     window.FormActivate();
-    window.dropFiles({QString::fromLocal8Bit(argv[1])});
+    if (size.isValid()) {
+        const QRect outer = window.windowHandle()->frameGeometry();
+        window.resize(size - (outer.size() - window.size()));
+        settle(window);
+    }
+    window.dropFiles({source});
+    if (page == 4) {
+        // The playlist names the feature's first file, not the continued one.
+        window.cbContinue->setChecked(false);
+    }
     window.bCheckClick();
-    if (argc == 6 && QString(argv[5]).toInt() == 4) {
+    if (page == 4) {
         window.bReadXPLClick();
     }
-    window.showPage(argc == 6 ? QString(argv[5]).toInt() : 0);
-    QApplication::processEvents();
-    const bool saved = window.grab().save(QString::fromLocal8Bit(argv[2]));
+    window.showPage(page);
+    settle(window);
+
+    bool saved = false;
+    QTemporaryDir outputs;
+    if (rebuilding) {
+        window.eWorkdir->setText(outputFolder.isEmpty() ? outputs.path() : outputFolder);
+        // The pass lets the window handle its events at every 4 MiB.
+        QTimer::singleShot(0, &window, [&] {
+            if (!closing) {
+                saved = save(window, out);
+                state->CancelRequested = true;
+                return;
+            }
+            window.close();
+            QTimer::singleShot(0, &window, [&] {
+                saved = save(window, out);
+                state->CancelRequested = true;
+            });
+        });
+        window.bRebuildClick();
+    } else {
+        saved = save(window, out);
+    }
     QFile::remove(settingsFile);
     return saved ? 0 : 1;
 }

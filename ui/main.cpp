@@ -2,14 +2,12 @@
 #include <memory>
 
 #include "engine/program_state.h"
+#include "ui/application.h"
 #include "ui/tf_main.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName("Tarnwick");
-    QApplication::setOrganizationName("Marrowfen");
-    QApplication::setApplicationDisplayName(QString::fromUtf8(tarnwick::ui::kApplicationTitle));
-    QApplication::setDesktopFileName("tarnwick");
+    tarnwick::ui::setUpApplication();
     auto state = std::make_unique<tarnwick::ProgramState>();
     tarnwick::ui::TfMain window(*state);
     window.show();

@@ -1,5 +1,5 @@
-// The window's settings: read once at its first activation, written when it
-// closes. On Windows they live in the registry key
+// The window's settings: read once, before the window first appears, and
+// written when it closes. On Windows they live in the registry key
 // HKEY_CURRENT_USER\Software\Marrowfen\Tarnwick, elsewhere in the user's
 // configuration folder.
 
@@ -31,6 +31,8 @@ constexpr const char* kContinue = "Continue";
 constexpr const char* kFastCheck = "FastCheck";
 constexpr const char* kCountFrames = "CountFrames";
 constexpr const char* kDetails = "Details";
+constexpr const char* kFilesForMuxing = "FilesForMuxing";
+constexpr const char* kMkvmergeJob = "MkvmergeJob";
 }  // namespace key
 
 [[noreturn]] void invalidType(const char* name) {
@@ -72,10 +74,6 @@ class SettingsReader {
     QSettings& settings_;
 };
 
-QSize frameExtra(const QWidget& window) {
-    return window.frameGeometry().size() - window.size();
-}
-
 }  // namespace
 
 void TfMain::RegRead() {
@@ -84,11 +82,11 @@ void TfMain::RegRead() {
         return;  // the first run: the window keeps its design
     }
     SettingsReader read(*settings);
-    const QSize extra = frameExtra(*this);
-    read.integer(key::kWidth, [&](int value) { resize(value - extra.width(), height()); });
-    read.integer(key::kHeight, [&](int value) { resize(width(), value - extra.height()); });
-    read.integer(key::kTop, [&](int value) { move(frameGeometry().x(), value); });
-    read.integer(key::kLeft, [&](int value) { move(value, frameGeometry().y()); });
+    // The saved size is the outer one, frame included.
+    read.integer(key::kWidth, [&](int value) { setOuterSize(value, -1); });
+    read.integer(key::kHeight, [&](int value) { setOuterSize(-1, value); });
+    read.integer(key::kTop, [&](int value) { move(outerGeometry().x(), value); });
+    read.integer(key::kLeft, [&](int value) { move(value, outerGeometry().y()); });
     read.integer(key::kWindowState, [&](int value) {
         // Values beyond the three states show the window normally.
         setWindowState(value == 2   ? Qt::WindowMaximized
@@ -114,6 +112,8 @@ void TfMain::RegRead() {
     flagInto(key::kFastCheck, state_.options.cbFastCheck);
     flagInto(key::kCountFrames, state_.options.cbCountFr);
     flagInto(key::kDetails, state_.options.cbDetails);
+    flagInto(key::kFilesForMuxing, state_.options.cbFilesForMuxing);
+    flagInto(key::kMkvmergeJob, state_.options.cbMkvmergeJob);
     syncFromModel();
 }
 
@@ -123,11 +123,12 @@ void TfMain::RegWrite() {
     const int stateValue = states & Qt::WindowMaximized ? 2 : states & Qt::WindowMinimized ? 1 : 0;
     settings->setValue(key::kWindowState, stateValue);
     if (stateValue != 2) {
-        const QRect outer = frameGeometry();
+        const QRect outer = outerGeometry();
+        const QSize size = savedOuterSize();
         settings->setValue(key::kTop, outer.y());
         settings->setValue(key::kLeft, outer.x());
-        settings->setValue(key::kWidth, outer.width());
-        settings->setValue(key::kHeight, outer.height());
+        settings->setValue(key::kWidth, size.width());
+        settings->setValue(key::kHeight, size.height());
     }
     settings->setValue(key::kTreeWidth, treeWidth());
     settings->setValue(key::kAudioExt, QString::fromStdString(state_.options.eAudioExt));
@@ -140,6 +141,8 @@ void TfMain::RegWrite() {
     settings->setValue(key::kFastCheck, state_.options.cbFastCheck ? 1 : 0);
     settings->setValue(key::kCountFrames, state_.options.cbCountFr ? 1 : 0);
     settings->setValue(key::kDetails, state_.options.cbDetails ? 1 : 0);
+    settings->setValue(key::kFilesForMuxing, state_.options.cbFilesForMuxing ? 1 : 0);
+    settings->setValue(key::kMkvmergeJob, state_.options.cbMkvmergeJob ? 1 : 0);
     settings->sync();
 }
 

@@ -3,26 +3,26 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
+#include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QUrl>
+#include <QWindow>
 
 #include "engine/errors.h"
 #include "engine/paths.h"
@@ -31,8 +31,11 @@
 #include "output/demux_command.h"
 #include "output/rebuild_command.h"
 #include "playlist/read_xpl.h"
+#include "ui/file_drop.h"
 #include "ui/folder_glyph.h"
+#include "ui/frame_watch.h"
 #include "ui/jpeg_image.h"
+#include "ui/return_key.h"
 
 // The window's pictures are compiled into the library; a static library's
 // resources must be registered by name before first use.
@@ -75,6 +78,32 @@ QPushButton* pushButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
+QToolButton* browseButton(QWidget* parent, const char* name, const QString& hint) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(folderGlyph());
+    setHint(button, hint);
+    return button;
+}
+
+// A caption cut by its box shows whole in the tooltip, above the hint that
+// the box has of its own.
+QString streamBoxTip(const QCheckBox& box, const QString& hint) {
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    option.text = box.text();
+    const QRect room = box.style()->subElementRect(QStyle::SE_CheckBoxContents, &option, &box);
+    const bool cut = box.fontMetrics().horizontalAdvance(box.text()) > room.width();
+    if (!cut || hint == box.text()) {
+        return hint;
+    }
+    return hint.isEmpty() ? box.text() : box.text() + '\n' + hint;
+}
+
+QString nameOf(const QString& path) {
+    return q(fileNamePart(s(path)));
+}
+
 }  // namespace
 
 QFont windowFont() {
@@ -104,37 +133,29 @@ TfMain::TfMain(ProgramState& state, QWidget* parent)
     showError = [this](const QString& text) {
         QMessageBox::critical(this, QString::fromUtf8(kApplicationTitle), text);
     };
-    runOpenDialog = [this](bool playlist) {
-        QFileDialog dialog(this);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setOption(QFileDialog::ReadOnly);
-        if (playlist) {
-            dialog.setDirectory(q(state_.names.XPLdir));
-            dialog.setNameFilter("XPL (VPLST000.XPL)");
-            dialog.setDefaultSuffix("xpl");
-            dialog.selectFile(xplDialogFile_);
-        } else {
-            dialog.setWindowTitle("Choose the EVO file to demux");
-            dialog.setDirectory(q(state_.names.EVOdir));
-            dialog.setNameFilters(
-                {"EVOB files (HD DVD) (*.evo *.EVO)", "VOB files (DVD) (*.vob *.VOB)"});
-            dialog.setDefaultSuffix("EVO");
-            dialog.setOption(QFileDialog::DontResolveSymlinks);
-        }
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                   ? dialog.selectedFiles().first()
-                   : QString();
+    runFileDialog = [this](const FileDialogRequest& request) {
+        return showFileDialog(this, request);
     };
     openSettings = [] { return std::make_unique<QSettings>("Marrowfen", "Tarnwick"); };
 
     buildControls();
     buildStatusBar();
+    chainFocus();
     connectModel();
+    // Until the window system tells the frame's size, the design's client
+    // area is the best guess of the smallest window; followFrame corrects it.
     resize(kDesignClientSize);
     move(0, 0);
     setMinimumSize(kDesignClientSize);
     syncFromModel();
     showPlaylist();
+
+    auto* drops = new FileDropFilter(
+        this, [this] { return !commandRunning_; },
+        [this](const QStringList& files) { dropFiles(files); });
+    drops->watch(this);
+    (new ReturnPressesButtons(this))->watch(this);
+    frameWatch_ = std::make_unique<FrameWatch>(*this, [this] { followFrame(); });
 }
 
 TfMain::~TfMain() = default;
@@ -150,10 +171,7 @@ void TfMain::buildControls() {
     setHint(eEVOfile, "Drop here the source EVO file|You cannot write here directly");
     layout_.place(eEVOfile, {8, 8, 249, 21}, AnchorLeft | AnchorTop | AnchorRight);
 
-    bbEVO = new QToolButton(client_);
-    bbEVO->setObjectName("bbEVO");
-    bbEVO->setIcon(folderGlyph());
-    setHint(bbEVO, "Browse an EVO file");
+    bbEVO = browseButton(client_, "bbEVO", "Browse an EVO file");
     layout_.place(bbEVO, {263, 6, 25, 25}, AnchorTop | AnchorRight);
 
     bCheck = pushButton(client_, "bCheck", "Read EVO");
@@ -166,10 +184,7 @@ void TfMain::buildControls() {
     setHint(eXPLfile, "Drop here the VPLST000.XPL");
     layout_.place(eXPLfile, {8, 40, 249, 21}, AnchorLeft | AnchorTop | AnchorRight);
 
-    bbXPL = new QToolButton(client_);
-    bbXPL->setObjectName("bbXPL");
-    bbXPL->setIcon(folderGlyph());
-    setHint(bbXPL, "Browse the HD DVD disc's VPLST000.XPL");
+    bbXPL = browseButton(client_, "bbXPL", "Browse the HD DVD disc's VPLST000.XPL");
     layout_.place(bbXPL, {263, 38, 25, 25}, AnchorTop | AnchorRight);
 
     bReadXPL = pushButton(client_, "bReadXPL", "Read XPL");
@@ -211,11 +226,20 @@ void TfMain::buildControls() {
     connect(bCancel, &QPushButton::clicked, this, &TfMain::bCancelClick);
     connect(bbEVO, &QToolButton::clicked, this, &TfMain::bbEVOClick);
     connect(bbXPL, &QToolButton::clicked, this, &TfMain::bbXPLClick);
+}
 
-    QWidget* order[] = {eEVOfile, bCheck,  eXPLfile, bDemux, PageControl,
-                        bReadXPL, bCancel, bbEVO,    bbXPL,  bRebuild};
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
-        setTabOrder(order[i], order[i + 1]);
+// Tab walks the window's order; the page control counts with the controls of
+// its pages, and of those only the shown page's are reached.
+void TfMain::chainFocus() {
+    std::vector<QWidget*> order = {eEVOfile, bCheck, eXPLfile, bDemux, PageControl, mMessage};
+    order.insert(order.end(), cbVideo.begin(), cbVideo.end());
+    order.insert(order.end(), cbAudio.begin(), cbAudio.end());
+    order.insert(order.end(), cbSub.begin(), cbSub.end());
+    order.insert(order.end(), {tvXPL, mXPL, eVideoExt, eAudioExt, eSubExt, eWorkdir, bbWorkdir,
+                               cbContinue, cbFastCheck, cbCountFr, cbDetails, cbFilesForMuxing,
+                               cbMkvmergeJob, bReadXPL, bCancel, bbEVO, bbXPL, bRebuild});
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+        QWidget::setTabOrder(order[i], order[i + 1]);
     }
 }
 
@@ -245,6 +269,7 @@ void TfMain::buildPages() {
     mMessage = new QPlainTextEdit(status);
     mMessage->setObjectName("mMessage");
     mMessage->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mMessage->setTabChangesFocus(true);
     mMessage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mMessage->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* statusLayout = new QGridLayout(status);
@@ -291,6 +316,7 @@ void TfMain::buildXplPage(QWidget* page) {
     mXPL = new QPlainTextEdit(splXPL);
     mXPL->setObjectName("mXPL");
     mXPL->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mXPL->setTabChangesFocus(true);
     mXPL->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mXPL->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mXPL->setMinimumWidth(50);
@@ -332,7 +358,11 @@ void TfMain::buildOptionsPage(QWidget* page) {
     eAudioExt = edit("eAudioExt", {226, 16, 38, 21}, "mpa", 5);
     eSubExt = edit("eSubExt", {270, 16, 38, 21}, "sup", 5);
     label("lWorkdir", "Output folder", 12, 48);
-    eWorkdir = edit("eWorkdir", {84, 45, 224, 21}, "", 0);
+    // The folder edit gives up the end of its width to a browse button.
+    eWorkdir = edit("eWorkdir", {84, 45, 197, 21}, "", 0);
+    bbWorkdir = browseButton(gbFile, "bbWorkdir", "Browse the output folder");
+    bbWorkdir->setGeometry(285, 44, 23, 23);
+    connect(bbWorkdir, &QToolButton::clicked, this, &TfMain::bbWorkdirClick);
 
     auto option = [page](const char* name, const char* text, QRect rect, const char* hint) {
         auto* box = new QCheckBox(QString::fromLatin1(text), page);
@@ -350,6 +380,15 @@ void TfMain::buildOptionsPage(QWidget* page) {
     cbCountFr = option("cbCountFr", "Count frames", {3, 130, 91, 17}, "");
     cbDetails = option("cbDetails", "Detailed info", {3, 153, 85, 17},
                        "Detailed information about streams");
+    // Beyond the design, unticked by default: files ready for a muxer.
+    cbFilesForMuxing =
+        option("cbFilesForMuxing", "Files for muxing", {175, 84, 104, 17},
+               "Demux gives each file its codec's extension, LPCM as WAV, subtitles as PGS");
+    cbFilesForMuxing->setChecked(false);
+    cbMkvmergeJob =
+        option("cbMkvmergeJob", "mkvmerge job", {175, 107, 90, 17},
+               "Demux also writes a mkvmerge option file that makes one MKV of its files");
+    cbMkvmergeJob->setChecked(false);
 }
 
 void TfMain::buildStatusBar() {
@@ -358,16 +397,11 @@ void TfMain::buildStatusBar() {
     StatusBar->setSizeGripEnabled(true);
     StatusBar->setFixedHeight(kStatusBarHeight);
     setStatusBar(StatusBar);
-    const char* texts[2] = {" Ready", " Select or drop an EVO file to demux"};
-    const int widths[2] = {40, 50};
-    for (int panel = 0; panel < 2; ++panel) {
-        auto* label = new StatusPanel(QString::fromLatin1(texts[panel]), StatusBar);
-        label->setObjectName(panel == 0 ? "StatusPanel0" : "StatusPanel1");
-        label->setPanelWidth(widths[panel]);
-        statusPanels[static_cast<std::size_t>(panel)] = label;
-        // The last panel reaches to the right edge, whatever its width.
-        StatusBar->addWidget(label, panel == 1 ? 1 : 0);
-    }
+    statusLine = new StatusLine(StatusBar);
+    statusLine->setObjectName("StatusLine");
+    statusLine->setPanel(0, " Ready", 40);
+    statusLine->setPanel(1, " Select or drop an EVO file to demux", 50);
+    StatusBar->addWidget(statusLine, 1);
     setHint(StatusBar, " Select or drop an EVO file to demux");
 }
 
@@ -397,6 +431,8 @@ void TfMain::connectModel() {
     bindOption(cbFastCheck, &state_.options.cbFastCheck);
     bindOption(cbCountFr, &state_.options.cbCountFr);
     bindOption(cbDetails, &state_.options.cbDetails);
+    bindOption(cbFilesForMuxing, &state_.options.cbFilesForMuxing);
+    bindOption(cbMkvmergeJob, &state_.options.cbMkvmergeJob);
 
     auto bindText = [this](QLineEdit* edit, std::string* text) {
         connect(edit, &QLineEdit::textChanged, this, [this, text](const QString& value) {
@@ -428,7 +464,7 @@ void TfMain::syncFromModel() {
             boxes[k]->setText(q(model.caption));
             boxes[k]->setEnabled(model.enabled);
             boxes[k]->setChecked(model.checked);
-            setHint(boxes[k], q(model.hint));
+            boxes[k]->setToolTip(streamBoxTip(*boxes[k], q(model.hint).section('|', 0, 0)));
         }
     };
     showBoxes(cbVideo, state_.boxes.video);
@@ -451,6 +487,8 @@ void TfMain::syncFromModel() {
     cbFastCheck->setChecked(options.cbFastCheck);
     cbCountFr->setChecked(options.cbCountFr);
     cbDetails->setChecked(options.cbDetails);
+    cbFilesForMuxing->setChecked(options.cbFilesForMuxing);
+    cbMkvmergeJob->setChecked(options.cbMkvmergeJob);
     syncing_ = false;
     syncButtons();
 }
@@ -467,6 +505,7 @@ void TfMain::syncButtons() {
     bCancel->setEnabled(buttons.bCancel);
     bbEVO->setEnabled(idle);
     bbXPL->setEnabled(idle);
+    bbWorkdir->setEnabled(idle);
 }
 
 void TfMain::appendLogLine(const QString& line) {
@@ -477,10 +516,8 @@ void TfMain::setStatusText(const QString& text, int panel) {
     if (panel < 0 || panel > 1) {
         return;
     }
-    StatusPanel* label = statusPanels[static_cast<std::size_t>(panel)];
     const QString shown = " " + text;
-    label->setText(shown);
-    label->setPanelWidth(StatusBar->fontMetrics().horizontalAdvance(shown + "a"));
+    statusLine->setPanel(panel, shown, statusLine->fontMetrics().horizontalAdvance(shown + "a"));
     if (panel == 1) {
         setHint(StatusBar, text);
     }
@@ -490,11 +527,15 @@ void TfMain::setStatusText(const QString& text, int panel) {
 }
 
 int TfMain::statusPanelWidth(int panel) const {
-    return statusPanels[static_cast<std::size_t>(panel)]->panelWidth();
+    return statusLine->panelWidth(panel);
 }
 
 QString TfMain::statusPanelText(int panel) const {
-    return statusPanels[static_cast<std::size_t>(panel)]->text();
+    return statusLine->text(panel);
+}
+
+QString TfMain::shownStatusText(int panel) const {
+    return statusLine->shownText(panel);
 }
 
 void TfMain::showPage(int index) {
@@ -505,8 +546,12 @@ void TfMain::runCommand(const std::function<void()>& command) {
     if (commandRunning_) {
         return;
     }
+    // Disabling the focused button moves the focus on; a keyboard user who
+    // did not move it meanwhile finds it back on the button afterwards.
+    QWidget* focused = focusWidget();
     commandRunning_ = true;
     syncButtons();
+    QWidget* movedTo = focusWidget();
     try {
         command();
     } catch (const CommandError& error) {
@@ -518,6 +563,10 @@ void TfMain::runCommand(const std::function<void()>& command) {
     }
     commandRunning_ = false;
     syncFromModel();
+    if (focused != nullptr && focused != movedTo && focusWidget() == movedTo &&
+        focused->isEnabled() && focused->isVisible()) {
+        focused->setFocus(Qt::OtherFocusReason);
+    }
     if (closeAfterCommand_) {
         close();
     }
@@ -580,13 +629,19 @@ void TfMain::bbEVOClick() {
     if (commandRunning_) {
         return;
     }
-    const QString chosen = runOpenDialog(false);
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Source;
+    request.title = "Choose the EVO file to demux";
+    request.startFolder = q(state_.names.EVOdir);
+    // The dialog holds the source chosen last, by the dialog or by a drop.
+    request.offeredFile = nameOf(eEVOfile->text());
+    const QString chosen = runFileDialog(request);
+    // A cancelled dialog re-adopts the file it held.
     if (!chosen.isEmpty()) {
-        evoDialogFile_ = chosen;
+        state_.options.eEVOfile = s(chosen);
     }
-    // A cancelled dialog re-adopts the name it held before.
-    state_.options.eEVOfile = s(evoDialogFile_);
     EVOadj(state_);
+    rememberPlaylistFile();
     syncFromModel();
 }
 
@@ -594,13 +649,44 @@ void TfMain::bbXPLClick() {
     if (commandRunning_) {
         return;
     }
-    const QString chosen = runOpenDialog(true);
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Playlist;
+    request.startFolder = q(state_.names.XPLdir);
+    request.offeredFile = nameOf(xplDialogFile_);
+    const QString chosen = runFileDialog(request);
     if (!chosen.isEmpty()) {
         xplDialogFile_ = chosen;
     }
     state_.options.eXPLfile = s(xplDialogFile_);
     XPLadj(state_);
+    rememberPlaylistFile();
     syncFromModel();
+}
+
+void TfMain::bbWorkdirClick() {
+    if (commandRunning_) {
+        return;
+    }
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::OutputFolder;
+    request.title = "Choose the output folder";
+    // An empty folder means the program's current one: that is where the
+    // outputs would go.
+    request.startFolder = eWorkdir->text().isEmpty() ? QDir::currentPath() : eWorkdir->text();
+    const QString chosen = runFileDialog(request);
+    if (!chosen.isEmpty()) {
+        eWorkdir->setText(QDir::toNativeSeparators(chosen));
+    }
+}
+
+// The playlist dialog holds the playlist chosen, dropped or derived from the
+// source last, with its folder; a bare name without a folder (a source outside
+// a disc's layout) leaves it holding the one before.
+void TfMain::rememberPlaylistFile() {
+    const SourceNames& names = state_.names;
+    if (!names.XPLdir.empty() && state_.options.eXPLfile == names.XPLdir + names.XPLname) {
+        xplDialogFile_ = q(state_.options.eXPLfile);
+    }
 }
 
 void TfMain::dropFiles(const QStringList& paths) {
@@ -618,24 +704,32 @@ void TfMain::dropFiles(const QStringList& paths) {
     } else {
         return;
     }
+    rememberPlaylistFile();
     syncFromModel();
 }
 
-void TfMain::dragEnterEvent(QDragEnterEvent* event) {
-    if (!commandRunning_ && event->mimeData()->hasUrls()) {
-        event->acceptProposedAction();
-    }
-}
-
-void TfMain::dropEvent(QDropEvent* event) {
-    QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) {
-            paths << url.toLocalFile();
+bool TfMain::readSettingsOnce(QString& error) {
+    if (!settingsRead_) {
+        settingsRead_ = true;
+        try {
+            RegRead();
+        } catch (const CommandError& stopped) {
+            settingsReadFailed_ = true;
+            error = QString::fromStdString(stopped.what());
         }
     }
-    dropFiles(paths);
-    event->acceptProposedAction();
+    return !settingsReadFailed_;
+}
+
+void TfMain::setVisible(bool visible) {
+    QString error;
+    if (visible && !settingsRead_) {
+        readSettingsOnce(error);
+    }
+    QMainWindow::setVisible(visible);
+    if (!error.isEmpty()) {
+        showError(error);
+    }
 }
 
 void TfMain::FormActivate() {
@@ -643,10 +737,13 @@ void TfMain::FormActivate() {
         return;
     }
     activated_ = true;
-    try {
-        RegRead();
-    } catch (const CommandError& error) {
-        showError(QString::fromStdString(error.what()));
+    QString error;
+    const bool read = readSettingsOnce(error);
+    if (!error.isEmpty()) {
+        showError(error);
+    }
+    // A read stopped by a value of the wrong type leaves the boxes as they are.
+    if (!read) {
         return;
     }
     state_.boxes.Resetcbs();
@@ -655,34 +752,124 @@ void TfMain::FormActivate() {
 
 void TfMain::showEvent(QShowEvent* event) {
     setAcceptDrops(true);
+    if (windowHandle() != nullptr) {
+        windowHandle()->installEventFilter(this);
+    }
     QMainWindow::showEvent(event);
+}
+
+bool TfMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        followFrame();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfMain::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         FormActivate();
+    } else if (event->type() == QEvent::WindowStateChange) {
+        // The new state's geometry and frame may arrive after the change.
+        placeLogo();
+        QTimer::singleShot(0, this, [this] { followFrame(); });
     }
     QMainWindow::changeEvent(event);
 }
 
 void TfMain::closeEvent(QCloseEvent* event) {
-    if (!settingsWritten_) {
+    // Settings that were never read are never overwritten.
+    if (settingsRead_ && !settingsWritten_) {
         RegWrite();
         settingsWritten_ = true;
     }
     if (commandRunning_) {
         // The running command goes on to its end; the program ends after it.
         closeAfterCommand_ = true;
+        statusLine->setNote("Closing when the command ends");
         event->ignore();
         return;
     }
     event->accept();
 }
 
+void TfMain::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    followFrame();
+}
+
 void TfMain::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     layout_.apply(client_->size());
+    followFrame();
+}
+
+// The window system tells the frame's size only once it shows the window, and
+// tells it anew after a change of state (a maximised window may lose its
+// borders), sometimes after the resize that the change brought. So the
+// minimum outer size, a saved outer size and the logo, which all count the
+// frame, follow every event that may bring it.
+void TfMain::followFrame() {
+    if (windowHandle() != nullptr && windowHandle()->isExposed()) {
+        const QSize extra = frameExtra();
+        // A maximised window may lose its borders, and the window manager
+        // may tell so while the window is still normal: the minimum, which
+        // is meant for the normal window, counts the widest frame seen.
+        widestFrame_ = widestFrame_.expandedTo(extra);
+        setMinimumSize((kMinimumOuterSize - widestFrame_).expandedTo(QSize(0, 0)));
+        // Only once the window has taken the geometry of its normal state: a
+        // restored window may still have its maximised size for a moment.
+        const bool settled = windowHandle()->geometry().size() == size();
+        if (pendingOuterSize_ != QSize(-1, -1) && windowState() == Qt::WindowNoState && settled) {
+            const QSize outer = pendingOuterSize_;
+            pendingOuterSize_ = QSize(-1, -1);
+            resize(outer.width() < 0 ? width() : outer.width() - extra.width(),
+                   outer.height() < 0 ? height() : outer.height() - extra.height());
+        }
+    }
     placeLogo();
+}
+
+// The window's own frame geometry may lag behind a change of the frame, so
+// the window system is asked for the frame afresh.
+QMargins TfMain::frameMargins() const {
+    if (windowHandle() != nullptr) {
+        return windowHandle()->frameMargins();
+    }
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+QRect TfMain::outerGeometry() const {
+    return geometry().marginsAdded(frameMargins());
+}
+
+QSize TfMain::frameExtra() const {
+    const QMargins margins = frameMargins();
+    return {margins.left() + margins.right(), margins.top() + margins.bottom()};
+}
+
+// Before the window is shown the frame's size is not known: the size is
+// applied to the client area and corrected by followFrame.
+void TfMain::setOuterSize(int outerWidth, int outerHeight) {
+    const QSize extra = frameExtra();
+    resize(outerWidth < 0 ? width() : outerWidth - extra.width(),
+           outerHeight < 0 ? height() : outerHeight - extra.height());
+    if (windowHandle() == nullptr || !windowHandle()->isExposed()) {
+        if (outerWidth >= 0) {
+            pendingOuterSize_.setWidth(outerWidth);
+        }
+        if (outerHeight >= 0) {
+            pendingOuterSize_.setHeight(outerHeight);
+        }
+    }
+}
+
+QSize TfMain::savedOuterSize() const {
+    const QSize outer = outerGeometry().size();
+    return {pendingOuterSize_.width() < 0 ? outer.width() : pendingOuterSize_.width(),
+            pendingOuterSize_.height() < 0 ? outer.height() : pendingOuterSize_.height()};
 }
 
 // The width the user gave the tree with the splitter; kept here because the
@@ -699,7 +886,7 @@ void TfMain::setTreeWidth(int width) {
 }
 
 int TfMain::outerWidth() const {
-    return frameGeometry().width();
+    return outerGeometry().width();
 }
 
 void TfMain::placeLogo() {

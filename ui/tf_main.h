@@ -9,7 +9,9 @@
 
 #include "engine/program_state.h"
 #include "ui/anchored_layout.h"
+#include "ui/file_dialog.h"
 #include "ui/gui_host.h"
+#include "ui/status_line.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -25,10 +27,14 @@ class QTreeWidget;
 
 namespace tarnwick::ui {
 
+class FrameWatch;
+
 inline constexpr const char* kApplicationTitle = "HD DVD Tarnwick";
 inline constexpr const char* kWindowCaption = "Tarnwick 0.616 (based on Veldrin's demux 0.6)";
 // The client area the controls are placed in, status bar included.
 inline constexpr QSize kDesignClientSize{362, 346};
+// The smallest the window may become, its frame included.
+inline constexpr QSize kMinimumOuterSize{370, 380};
 inline constexpr int kStatusBarHeight = 21;
 
 // The one window of the desktop program. It shows the core's model and
@@ -42,9 +48,10 @@ class TfMain : public QMainWindow {
     ~TfMain() override;
 
     // Hooks a test replaces; by default they show the platform's dialogs.
-    std::function<bool()> confirmStop;                    // "Are you sure to stop demuxing?"
-    std::function<void(const QString&)> showError;        // the application's error box
-    std::function<QString(bool playlist)> runOpenDialog;  // the chosen path, empty on cancel
+    std::function<bool()> confirmStop;              // "Are you sure to stop demuxing?"
+    std::function<void(const QString&)> showError;  // the application's error box
+    // The chosen path, empty on cancel.
+    std::function<QString(const FileDialogRequest&)> runFileDialog;
     std::function<std::unique_ptr<QSettings>()> openSettings;
 
     // The handlers of the window's controls and events, as the user reaches them.
@@ -55,6 +62,7 @@ class TfMain : public QMainWindow {
     void bCancelClick();
     void bbEVOClick();
     void bbXPLClick();
+    void bbWorkdirClick();
     void FormActivate();
     void RegRead();
     void RegWrite();
@@ -71,17 +79,23 @@ class TfMain : public QMainWindow {
     ProgramState& state() { return state_; }
     int statusPanelWidth(int panel) const;
     QString statusPanelText(int panel) const;
+    QString shownStatusText(int panel) const;
     int outerWidth() const;
     int treeWidth() const;
     void setTreeWidth(int width);
+
+    // The settings are read before the window first appears, so that
+    // whatever happens to its activation, a close never saves settings that
+    // were not read.
+    void setVisible(bool visible) override;
 
   protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void buildControls();
@@ -90,11 +104,20 @@ class TfMain : public QMainWindow {
     void buildXplPage(QWidget* page);
     void buildOptionsPage(QWidget* page);
     void buildStatusBar();
+    void chainFocus();
     void connectModel();
+    bool readSettingsOnce(QString& error);
+    void followFrame();
+    QMargins frameMargins() const;
+    QRect outerGeometry() const;
+    QSize frameExtra() const;
+    void setOuterSize(int width, int height);
+    QSize savedOuterSize() const;
     void placeLogo();
     void runCommand(const std::function<void()>& command);
     void showPlaylist();
     void streamBoxToggled(StreamBox& model, bool checked);
+    void rememberPlaylistFile();
 
     ProgramState& state_;
     GuiHost host_;
@@ -103,11 +126,17 @@ class TfMain : public QMainWindow {
     bool commandRunning_ = false;
     bool activated_ = false;
     bool closeAfterCommand_ = false;
+    bool settingsRead_ = false;
+    bool settingsReadFailed_ = false;
     bool settingsWritten_ = false;
+    // A saved outer size read before the window system told the frame's
+    // size; -1 where none is waiting.
+    QSize pendingOuterSize_{-1, -1};
+    QSize widestFrame_{0, 0};
     bool syncing_ = false;
     int treeWidth_ = 96;
-    QString evoDialogFile_;
-    QString xplDialogFile_;
+    QString xplDialogFile_;  // the file the playlist dialog holds
+    std::unique_ptr<FrameWatch> frameWatch_;
 
   public:
     // The controls, named as the window names them.
@@ -123,7 +152,7 @@ class TfMain : public QMainWindow {
     QLabel* imLogo = nullptr;
     QPushButton* bCancel = nullptr;
     QStatusBar* StatusBar = nullptr;
-    std::array<class StatusPanel*, 2> statusPanels{};
+    StatusLine* statusLine = nullptr;
     QPlainTextEdit* mMessage = nullptr;
     std::array<QCheckBox*, 8> cbVideo{};
     std::array<QCheckBox*, 16> cbAudio{};
@@ -136,29 +165,13 @@ class TfMain : public QMainWindow {
     QLineEdit* eAudioExt = nullptr;
     QLineEdit* eSubExt = nullptr;
     QLineEdit* eWorkdir = nullptr;
+    QToolButton* bbWorkdir = nullptr;
     QCheckBox* cbContinue = nullptr;
     QCheckBox* cbFastCheck = nullptr;
     QCheckBox* cbCountFr = nullptr;
     QCheckBox* cbDetails = nullptr;
-};
-
-// A status bar panel whose width follows its text (set by the window) without
-// ever forcing the window to grow.
-class StatusPanel : public QLabel {
-    Q_OBJECT
-
-  public:
-    using QLabel::QLabel;
-    void setPanelWidth(int width) {
-        width_ = width;
-        updateGeometry();
-    }
-    int panelWidth() const { return width_; }
-    QSize sizeHint() const override { return {width_, QLabel::sizeHint().height()}; }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-  private:
-    int width_ = 0;
+    QCheckBox* cbFilesForMuxing = nullptr;
+    QCheckBox* cbMkvmergeJob = nullptr;
 };
 
 // The font of the window: the design's Tahoma 8 point where the system has

@@ -462,8 +462,7 @@ TEST_F(Demux, StreamsThatAppearAfterTheFastCheckGetTheirFilesWhenAskedFor) {
     fs::remove_all(outputFolder());
     fs::create_directories(outputFolder());
     host.lines.clear();
-    const std::vector<WrittenOutput> written =
-        demuxCommand(state, host, DemuxChoices{captionEveryStream});
+    demuxCommand(state, host, DemuxChoices{captionEveryStream});
     EXPECT_EQ(
         test::filesIn(outputFolder()),
         (Lines{"LATE.DD.stream.00.mpa", "LATE.DTSHD.stream.03.mpa", "LATE.MPEG-2.stream.0.mpv",
@@ -479,9 +478,13 @@ TEST_F(Demux, StreamsThatAppearAfterTheFastCheckGetTheirFilesWhenAskedFor) {
                      "Creating " + output("LATE.DTSHD.stream.03.mpa"),
                      "Creating " + output("LATE.Subpicture.05.sup"), "Done.", "",
                      frameCountLine(late.earlyPictures, 0), frameCountLine(late.latePictures, 1)}));
+    // In the order created, for what comes after the demux.
+    const std::vector<DemuxedOutput>& written = state.demuxedOutputs;
     ASSERT_EQ(written.size(), 5u);
-    EXPECT_EQ(written[3].kind, StreamKind::Audio);
+    EXPECT_EQ(written[3].kind, 'a');
     EXPECT_EQ(written[3].slot, 3);
+    EXPECT_EQ(written[3].code, 0x8B);
+    EXPECT_EQ(written[3].caption, "DTSHD.stream.03");
     EXPECT_EQ(written[3].path, output("LATE.DTSHD.stream.03.mpa"));
     EXPECT_TRUE(state.boxes.audio[3].checked) << "a stream given a file is ticked";
     EXPECT_EQ(state.boxes.audio[3].caption, "DTSHD.stream.03") << "and named as its file";

@@ -55,7 +55,7 @@ class PeerReport : public testing::Test, public test::DiscFixture {
         choose(source);
         state.options.cbFastCheck = false;
         readEvoCommand(state, host);
-        const auto report = buildReport(state, ReportScope{"read"});
+        const auto report = buildReport(state, ReportScope{"read", nullptr, false});
         const std::map<int, double> starts = startTimes(source);
         ASSERT_EQ(starts.size(), static_cast<std::size_t>(audioStreams + 1));
         int checked = 0;
@@ -67,6 +67,7 @@ class PeerReport : public testing::Test, public test::DiscFixture {
             SCOPED_TRACE("audio " + std::to_string(slot));
             const double expected = starts.at(slot + 1) - starts.at(0);
             EXPECT_NEAR(stream["delay_ms"].get<double>(), expected, 1.0);
+            EXPECT_TRUE(stream["delay_ms"].is_number_integer()) << "whole milliseconds";
             ++checked;
         }
         EXPECT_EQ(checked, audioStreams);

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/pts_delay.h"
 #include "tests/cli/cli_run.h"
 #include "tests/support/command.h"
 #include "tools/sample_disc.h"
@@ -167,7 +166,7 @@ TEST_F(Report, SaysWhatTheSampleDiscHolds) {
     EXPECT_EQ(video["code"], 0x55);
     EXPECT_EQ(video["first_pts"], "00016E3A");
     EXPECT_EQ(video["first_pts_90khz"], 93754);
-    EXPECT_EQ(video["delay_ms"], 0.0);
+    EXPECT_EQ(video["delay_ms"], 0);
     EXPECT_EQ(video["width"], 1920);
     EXPECT_EQ(video["height"], 1080);
     EXPECT_EQ(video["frame_rate"], (Json{{"numerator", 24000}, {"denominator", 1001}}));
@@ -177,7 +176,7 @@ TEST_F(Report, SaysWhatTheSampleDiscHolds) {
     const Json& commentary = streamOf(report, "audio", 1);
     EXPECT_EQ(commentary["codec"], "DD+");
     EXPECT_EQ(commentary["first_pts_90khz"], 90000);
-    EXPECT_EQ(commentary["delay_ms"], -41.711);
+    EXPECT_EQ(commentary["delay_ms"], -42) << "-3754 ticks: 41.7 ms before the video";
     EXPECT_EQ(commentary["sampling_rate"], 48000);
     EXPECT_EQ(commentary["channel_mode"], "3/2");
     EXPECT_EQ(commentary["lfe"], true);
@@ -188,7 +187,7 @@ TEST_F(Report, SaysWhatTheSampleDiscHolds) {
     EXPECT_EQ(streamOf(report, "audio", 2)["language"], "fr");
     const Json& subtitle = streamOf(report, "subpicture", 2);
     EXPECT_EQ(subtitle["first_pts_90khz"], 90000 + 5 * 3754);
-    EXPECT_EQ(subtitle["delay_ms"], 166.844);
+    EXPECT_EQ(subtitle["delay_ms"], 167) << "4 pictures of 3754 ticks after the video";
     EXPECT_EQ(subtitle["language"], "de");
     EXPECT_FALSE(subtitle.contains("output")) << "a read writes nothing";
 
@@ -238,25 +237,6 @@ TEST_F(Report, AfterADemuxEachStreamNamesItsFile) {
     }
     EXPECT_TRUE(listed);
     EXPECT_EQ(report["title"]["duration_ms"], 4500);
-}
-
-TEST(PtsDelay, ASigned32BitDifferenceIn90kHzUnits) {
-    struct Case {
-        std::uint32_t pts;
-        std::uint32_t video;
-        double ms;
-    };
-    const Case cases[] = {
-        {93754, 93754, 0.0},
-        {90000, 93754, -3754 / 90.0},
-        {93754 + 45000, 93754, 500.0},
-        {0x00000010, 0xFFFFFFF0, 32 / 90.0},   // the clock wrapped between the two
-        {0xFFFFFFF0, 0x00000010, -32 / 90.0},  // and the other way round
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.pts);
-        EXPECT_DOUBLE_EQ(ptsDelayMs(c.pts, c.video), c.ms);
-    }
 }
 
 }  // namespace

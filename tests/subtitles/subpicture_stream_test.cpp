@@ -247,5 +247,47 @@ TEST(SubpictureToPgs, VideoSizeFollowsTheFirstPicture) {
     }
 }
 
+// With a time origin the PGS times count from it: the PTS of each segment
+// (bytes 2-5) is the unit's start less the origin, across a wrap of the
+// 32-bit stamps; a picture that ends before the origin is left out and one
+// that starts before it starts at zero.
+TEST(SubpictureToPgs, TimesCountFromTheOrigin) {
+    struct Case {
+        const char* what;
+        std::uint32_t pts;
+        std::uint32_t origin;
+        std::optional<std::uint32_t> firstPts;  // none: nothing written
+    };
+    // The test unit shows from its PTS to 10 x 1024 ticks after it.
+    const Case cases[] = {
+        {"after the origin", 100000, 93754, 6246},
+        {"across the wrap", 0x00000100, 0xFFFFFF00, 0x200},
+        {"starts before, ends after", 90000, 95000, 0},
+        {"over before the origin", 90000, 190000, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::SubpictureSpec spec;
+        spec.picture = {16, 8, std::vector<std::uint8_t>(128, 1)};
+        spec.stopDelay = 10;
+        Bytes sup;
+        PgsConversionOptions options;
+        options.timeOrigin = c.origin;
+        SubpictureToPgs converter(
+            [&](std::span<const std::uint8_t> b) { sup.insert(sup.end(), b.begin(), b.end()); }, {},
+            options);
+        converter.startPacket(c.pts);
+        converter.addPayload(test::subpictureUnit(spec));
+        converter.finish();
+        if (!c.firstPts) {
+            EXPECT_TRUE(sup.empty());
+            continue;
+        }
+        ASSERT_GT(sup.size(), 6u);
+        EXPECT_EQ(static_cast<std::uint32_t>(sup[2] << 24 | sup[3] << 16 | sup[4] << 8 | sup[5]),
+                  *c.firstPts);
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick::subtitles

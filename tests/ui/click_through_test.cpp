@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -37,7 +38,7 @@ std::vector<std::string> golden(const std::string& name) {
 class ClickThrough : public testing::Test, public WindowFixture {
   protected:
     void SetUp() override {
-        window->show();
+        showWindow();
         window->FormActivate();
         output = dir.path() / "out";
         fs::create_directories(output);
@@ -154,7 +155,9 @@ TEST_F(ClickThrough, WhileACommandRunsNothingElseStarts) {
             EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
         }
         window->dropFiles({"/elsewhere/OTHER.EVO"});
+        EXPECT_EQ(dropOn(window->mMessage, {"/elsewhere/OTHER.EVO"}), Qt::IgnoreAction);
         EXPECT_EQ(state->options.eEVOfile, disc.feature1.string()) << "drops wait too";
+        EXPECT_FALSE(window->mMessage->toPlainText().contains("OTHER")) << "and type nothing";
         window->bCheckClick();  // a nested command would share the running one's files
     });
     window->bCheckClick();
@@ -208,16 +211,59 @@ TEST_F(ClickThrough, ErrorsShowInTheErrorBox) {
 
 TEST_F(ClickThrough, ClosingDuringACommandEndsAfterIt) {
     chooseSample(20);
+    QStringList notes;
     whileRunning([&] {
         window->close();
         EXPECT_TRUE(window->isVisible()) << "the window stays while the command runs";
         EXPECT_TRUE(QFile::exists(settingsFile)) << "the settings are saved at once";
+        notes << window->shownStatusText(0);
+        // Still there at the pass's next chance, after more progress, and the
+        // remaining time with it.
+        whileRunning([&] {
+            notes << window->shownStatusText(0);
+            EXPECT_TRUE(window->shownStatusText(1).contains(
+                QRegularExpression("Remaining time: \\d+:\\d\\d:\\d\\d$")));
+        });
     });
     window->bCheckClick();
+    EXPECT_EQ(notes.join('|').toStdString(),
+              " Closing when the command ends| Closing when the command ends")
+        << "the status bar says why the window stays";
     EXPECT_FALSE(window->isVisible());
     const auto lines = logLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Continue on FEATURE_2.EVO"), lines.end())
         << "the command ran to its end";
+}
+
+// At the smallest window a rebuild's progress, which names the file too,
+// keeps its remaining time in view.
+TEST_F(ClickThrough, RebuildProgressKeepsItsRemainingTimeAtTheSmallestWindow) {
+    chooseSample(20);
+    state->options.cbContinue = false;
+    window->bCheck->click();
+    ASSERT_EQ(window->frameGeometry().size(), QSize(370, 380));
+    QString activity, progress;
+    whileRunning([&] {
+        activity = window->statusPanelText(0);
+        progress = window->shownStatusText(1);
+    });
+    window->bRebuild->click();
+    EXPECT_EQ(activity, " Rebuilding FEATURE_1.EVO");
+    EXPECT_TRUE(progress.contains(QRegularExpression("Remaining time: \\d+:\\d\\d:\\d\\d$")))
+        << progress.toStdString();
+}
+
+// A keyboard user starts "Read EVO" with Return and finds the focus back on
+// the button when it ends, though the button was off while it ran.
+TEST_F(ClickThrough, TheFocusComesBackToTheButtonAfterItsCommand) {
+    chooseSample(8);
+    window->bCheck->setFocus(Qt::TabFocusReason);
+    QWidget* duringTheCommand = nullptr;
+    whileRunning([&] { duringTheCommand = window->focusWidget(); });
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(logLines(), golden("read_evo_sample_disc.txt"));
+    EXPECT_NE(duringTheCommand, window->bCheck);
+    EXPECT_EQ(window->focusWidget(), window->bCheck);
 }
 
 }  // namespace

@@ -3,12 +3,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -16,6 +21,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWindow>
+#include <filesystem>
 
 #include "tests/ui/window_fixture.h"
 
@@ -59,7 +66,9 @@ TEST_F(Window, ControlsAtStart) {
         {"eVideoExt", "mpv", "", true, {182, 16, 38, 21}},
         {"eAudioExt", "mpa", "", true, {226, 16, 38, 21}},
         {"eSubExt", "sup", "", true, {270, 16, 38, 21}},
-        {"eWorkdir", "", "", true, {84, 45, 224, 21}},
+        // The folder edit gives way to a browse button at its end.
+        {"eWorkdir", "", "", true, {84, 45, 197, 21}},
+        {"bbWorkdir", "", "Browse the output folder", true, {285, 44, 23, 23}},
         {"lVideoExt", "Extensions (video, audio, subtitle)", "", true, {}},
         {"lWorkdir", "Output folder", "", true, {}},
         {"cbContinue",
@@ -124,6 +133,7 @@ TEST_F(Window, ControlsAtStart) {
     EXPECT_FALSE(window->imLogo->pixmap().isNull()) << "the logo decodes";
     EXPECT_EQ(window->imLogo->pixmap().size(), QSize(125, 31));
     EXPECT_FALSE(window->bbEVO->icon().isNull());
+    EXPECT_FALSE(window->eWorkdir->isReadOnly()) << "the folder can still be typed";
 
     const char* pages[][3] = {
         {"tsStatus", "Status", ""},
@@ -152,6 +162,33 @@ TEST_F(Window, ControlsAtStart) {
     EXPECT_EQ(tree, (QStringList{"Video", "Audio", "Subpicture", "Chapter"}));
     EXPECT_EQ(window->tvXPL->indentation(), 19);
     EXPECT_EQ(window->treeWidth(), 96);
+}
+
+// On X11 a display name of the application would be appended to every
+// caption; the program sets none, and its boxes carry the program's title.
+TEST_F(Window, TitleBarsShowTheirCaptionAlone) {
+    EXPECT_EQ(window->windowTitle(), "Tarnwick 0.616 (based on Veldrin's demux 0.6)");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName())
+        << "no display name of its own";
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "tarnwick") << "the task bar's name";
+
+    TfMain plain(*state);  // with the platform's boxes
+    plain.openSettings = window->openSettings;
+    QStringList titles;
+    auto answerTheBox = [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            titles << box->windowTitle();
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(box, &escape);
+        });
+    };
+    answerTheBox();
+    EXPECT_FALSE(plain.confirmStop()) << "Escape answers No";
+    answerTheBox();
+    plain.showError("Cannot open file");
+    EXPECT_EQ(titles, (QStringList{"HD DVD Tarnwick", "HD DVD Tarnwick"}));
 }
 
 TEST_F(Window, StreamBoxesAtStart) {
@@ -202,26 +239,50 @@ TEST_F(Window, NothingIsClippedAtTheDesignSize) {
     EXPECT_LE(probe.sizeHint().width(), 140);
 }
 
-TEST_F(Window, LogoFollowsTheWidth) {
-    window->show();
-    QApplication::processEvents();
-    // The logo follows the outer width, frame included.
-    const int frame = window->frameGeometry().width() - window->width();
+TEST_F(Window, LogoFollowsTheOuterWidth) {
+    showWindow();
+    // The window system of the tests draws a frame around the window, as a
+    // window manager does.
+    const QSize frame = window->frameGeometry().size() - window->size();
+    ASSERT_GT(frame.width(), 0);
     for (auto [width, left] : {std::pair{432, 153}, {433, 153}, {500, 187}, {800, 337}}) {
-        window->resize(width - frame, 346);
+        window->resize(width - frame.width(), 400);
         QApplication::processEvents();
         ASSERT_EQ(window->outerWidth(), width);
         EXPECT_EQ(window->imLogo->x(), left) << width;
     }
-    window->resize(500, 446);
+    window->resize(500 - frame.width(), 446);
     QApplication::processEvents();
-    EXPECT_EQ(window->imLogo->y(), 392) << "the logo follows the bottom edge";
-    EXPECT_EQ(window->bCancel->geometry(), QRect(294 + 138, 294 + 100, 60, 25));
-    EXPECT_EQ(window->PageControl->geometry(), QRect(8, 69, 346 + 138, 219 + 100));
-    EXPECT_EQ(window->eEVOfile->geometry(), QRect(8, 8, 249 + 138, 21));
+    const int grown = window->width() - 362;
+    EXPECT_EQ(window->imLogo->y(), 292 + window->height() - 346) << "the logo follows the bottom";
+    EXPECT_EQ(window->bCancel->geometry(), QRect(294 + grown, 394, 60, 25));
+    EXPECT_EQ(window->PageControl->geometry(), QRect(8, 69, 346 + grown, 319));
+    EXPECT_EQ(window->eEVOfile->geometry(), QRect(8, 8, 249 + grown, 21));
     EXPECT_EQ(window->bDemux->geometry(), QRect(8, 394, 60, 25));
+
+    // A maximised window loses its frame: the rule counts the outer width,
+    // which is now the screen's.
+    window->setWindowState(Qt::WindowMaximized);
+    QApplication::processEvents();
+    const int screen = window->screen()->availableGeometry().width();
+    ASSERT_EQ(window->outerWidth(), screen);
+    EXPECT_EQ(window->imLogo->x(), screen / 2 - 63);
+    window->setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+    EXPECT_EQ(window->imLogo->x(), 187) << "back to the normal width of 500";
+}
+
+TEST_F(Window, TheOuterWindowIsNoSmallerThanTheDesignMinimum) {
+    showWindow();
+    EXPECT_EQ(window->frameGeometry().size(), QSize(370, 380))
+        << "the design's client area with this frame is below the minimum: the window starts "
+           "at the minimum";
     window->resize(100, 100);
-    EXPECT_EQ(window->size(), QSize(362, 346)) << "no smaller than its minimum";
+    QApplication::processEvents();
+    EXPECT_EQ(window->frameGeometry().size(), QSize(370, 380));
+    window->resize(600, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(window->size(), QSize(600, 500)) << "above the minimum the size is free";
 }
 
 TEST_F(Window, TickingBoxesSwitchesDemux) {
@@ -255,38 +316,91 @@ TEST_F(Window, OptionsReachTheModelAtOnce) {
 
 TEST_F(Window, DroppedFiles) {
     const QString evo = "/media/disc/HVDVD_TS/FEATURE_1.evo";
-    auto drop = [this](const QStringList& paths) {
-        QMimeData data;
-        QList<QUrl> urls;
-        for (const QString& path : paths) {
-            urls << QUrl::fromLocalFile(path);
-        }
-        data.setUrls(urls);
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window.get(), &enter);
-        QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window.get(), &event);
-    };
-    window->show();
-    drop({"/notes/readme.txt"});
+    showWindow();
+    QWidget* log = window->mMessage;
+    EXPECT_EQ(dropOn(log, {"/notes/readme.txt"}), Qt::CopyAction)
+        << "any file may be dropped, and a drop only names it";
     EXPECT_EQ(window->eEVOfile->text(), "");
     EXPECT_FALSE(window->bCheck->isEnabled());
 
-    drop({evo, "/other/FEATURE_2.EVO"});
+    dropOn(log, {evo, "/other/FEATURE_2.EVO"});
     EXPECT_EQ(window->eEVOfile->text(), evo) << "the first file, extension compared upper-cased";
     EXPECT_EQ(window->eXPLfile->text(), "/media/disc/ADV_OBJ/VPLST000.XPL");
     EXPECT_TRUE(window->bCheck->isEnabled());
     EXPECT_TRUE(window->bReadXPL->isEnabled());
     EXPECT_EQ(state->names.EVObase, "FEATURE_1");
 
-    drop({"/other/disc/ADV_OBJ/VPLST000.XPL"});
+    dropOn(log, {"/other/disc/ADV_OBJ/VPLST000.XPL"});
     EXPECT_EQ(window->eXPLfile->text(), "/other/disc/ADV_OBJ/VPLST000.XPL");
     EXPECT_EQ(state->names.EVOdir, "/other/disc/HVDVD_TS/");
     EXPECT_EQ(window->eEVOfile->text(), evo);
 
-    drop({"/dvd/VIDEO_TS/VTS_01_1.VOB"});
+    dropOn(log, {"/dvd/VIDEO_TS/VTS_01_1.VOB"});
     EXPECT_EQ(window->eEVOfile->text(), "/dvd/VIDEO_TS/VTS_01_1.VOB");
     EXPECT_EQ(window->eXPLfile->text(), "VPLST000.XPL");
+    EXPECT_EQ(window->mMessage->toPlainText(), "") << "no drop typed its address";
+}
+
+// Wherever a file lands, on any page, on an edit, a memo, the tree, a box, a
+// button or the page itself, the window chooses it and nothing is typed.
+TEST_F(Window, ADropOnAnyWidgetChoosesTheFileAndTypesNothing) {
+    showWindow();
+    // Every edit and memo holds a text, so that an insertion shows anywhere.
+    window->eWorkdir->setText("/out");
+    window->mMessage->setPlainText("log");
+    window->mXPL->setPlainText("xpl");
+    int drops = 0;
+    for (int page = 0; page < window->PageControl->count(); ++page) {
+        window->showPage(page);
+        QApplication::processEvents();
+        QList<QWidget*> targets = window->findChildren<QWidget*>();
+        targets << window.get();
+        for (QWidget* target : targets) {
+            if (!target->isVisible() || target->window() != window.get()) {
+                continue;
+            }
+            const QPoint point = target->mapTo(window.get(), target->rect().center());
+            QWidget* hit = window->childAt(point);
+            if (target != window.get() && hit != target && !target->isAncestorOf(hit)) {
+                continue;  // covered by another widget
+            }
+            SCOPED_TRACE(target->objectName().toStdString() + " " +
+                         target->metaObject()->className() + " on page " + std::to_string(page));
+            const QStringList before = editTexts();
+            const QString source = QString("/disc%1/HVDVD_TS/FEATURE_1.EVO").arg(++drops);
+            EXPECT_EQ(dropOn(target, {source}), Qt::CopyAction);
+            EXPECT_EQ(window->eEVOfile->text(), source);
+            QStringList after = editTexts();
+            after.replaceInStrings(QRegularExpression("^(eEVOfile|eXPLfile)=.*"), "\\1");
+            QStringList expected = before;
+            expected.replaceInStrings(QRegularExpression("^(eEVOfile|eXPLfile)=.*"), "\\1");
+            EXPECT_EQ(after, expected);
+        }
+    }
+    EXPECT_GT(drops, 40) << "every page and its widgets were tried";
+    for (const char* name : {"mMessage", "mXPL", "tvXPL", "eWorkdir", "eVideoExt", "eXPLfile",
+                             "tsStatus", "tsVideo", "tsOption", "cbDetails", "bRebuild"}) {
+        EXPECT_NE(window->findChild<QWidget*>(name), nullptr) << name;
+    }
+}
+
+// Text dragged inside the window stays with the widgets: only files are the
+// window's.
+TEST_F(Window, PlainTextDragsAreLeftToTheEdits) {
+    showWindow();
+    window->showPage(5);
+    QApplication::processEvents();
+    QMimeData text;
+    text.setText("m2v");
+    QWindow* handle = window->windowHandle();
+    const QPoint point = window->eVideoExt->mapTo(window.get(), window->eVideoExt->rect().center());
+    QDragEnterEvent enter(point, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    EXPECT_TRUE(move.isAccepted()) << "the edit takes text as before";
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(handle, &leave);
 }
 
 TEST_F(Window, BrowseButtonsAdoptTheChosenOrTheEarlierFile) {
@@ -294,15 +408,110 @@ TEST_F(Window, BrowseButtonsAdoptTheChosenOrTheEarlierFile) {
     window->bbEVOClick();
     EXPECT_EQ(window->eEVOfile->text(), "");
     EXPECT_FALSE(window->bCheck->isEnabled()) << "a cancel before any choice leaves it off";
+    ASSERT_EQ(dialogRequests.size(), 1u);
+    EXPECT_EQ(dialogRequests[0].kind, FileDialogRequest::Kind::Source);
+    EXPECT_EQ(dialogRequests[0].title, "Choose the EVO file to demux");
     dialogAnswer = "/media/disc/HVDVD_TS/FEATURE_1.EVO";
     window->bbEVOClick();
     EXPECT_TRUE(window->bCheck->isEnabled());
     dialogAnswer = "";
     window->bbEVOClick();
     EXPECT_EQ(window->eEVOfile->text(), "/media/disc/HVDVD_TS/FEATURE_1.EVO");
+    EXPECT_EQ(dialogRequests.back().startFolder, "/media/disc/HVDVD_TS/");
+    EXPECT_EQ(dialogRequests.back().offeredFile, "FEATURE_1.EVO");
     dialogAnswer = "/x/ADV_OBJ/VPLST000.XPL";
     window->bbXPLClick();
     EXPECT_EQ(state->names.EVOdir, "/x/HVDVD_TS/");
+    EXPECT_EQ(dialogRequests.back().kind, FileDialogRequest::Kind::Playlist);
+    EXPECT_EQ(dialogRequests.back().title, "") << "the system's default title";
+}
+
+// After a source on a disc is chosen, the playlist dialog opens in the
+// disc's ADV_OBJ folder offering VPLST000.XPL, and Escape keeps that file.
+TEST_F(Window, ThePlaylistDialogStartsWithTheDerivedPlaylist) {
+    showWindow();
+    dropOn(window->mMessage, {"/media/disc/HVDVD_TS/FEATURE_1.EVO"});
+    dialogAnswer = "";
+    window->bbXPLClick();
+    ASSERT_EQ(dialogRequests.size(), 1u);
+    EXPECT_EQ(dialogRequests[0].startFolder, "/media/disc/ADV_OBJ/");
+    EXPECT_EQ(dialogRequests[0].offeredFile, "VPLST000.XPL");
+    EXPECT_EQ(window->eXPLfile->text(), "/media/disc/ADV_OBJ/VPLST000.XPL");
+    EXPECT_TRUE(window->bReadXPL->isEnabled());
+
+    // A dropped source is what the source dialog holds: Escape keeps it.
+    window->bbEVOClick();
+    EXPECT_EQ(dialogRequests.back().startFolder, "/media/disc/HVDVD_TS/");
+    EXPECT_EQ(dialogRequests.back().offeredFile, "FEATURE_1.EVO");
+    EXPECT_EQ(window->eEVOfile->text(), "/media/disc/HVDVD_TS/FEATURE_1.EVO");
+    EXPECT_TRUE(window->bCheck->isEnabled());
+
+    // A source outside a disc's layout derives no playlist: the playlist
+    // dialog keeps the one it held.
+    dropOn(window->mMessage, {"/dvd/VIDEO_TS/VTS_01_1.VOB"});
+    EXPECT_EQ(window->eXPLfile->text(), "VPLST000.XPL");
+    window->bbXPLClick();
+    EXPECT_EQ(dialogRequests.back().offeredFile, "VPLST000.XPL");
+    EXPECT_EQ(window->eXPLfile->text(), "/media/disc/ADV_OBJ/VPLST000.XPL");
+}
+
+// The platform's dialogs themselves: the playlist dialog opens in its start
+// folder with the offered name, Escape cancels it, and its caption carries no
+// application name.
+TEST_F(Window, TheRealDialogsOpenWhereTheyAreAsked) {
+    namespace fs = std::filesystem;
+    const fs::path playlists = dir.path() / "disc" / "ADV_OBJ";
+    fs::create_directories(playlists);
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Playlist;
+    request.startFolder = QString::fromStdString(playlists.string()) + "/";
+    request.offeredFile = "VPLST000.XPL";
+    QString folder, offered, title;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        folder = dialog->directory().absolutePath();
+        offered = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+        title = dialog->windowTitle();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(dialog->focusWidget(), &escape);
+    });
+    EXPECT_EQ(showFileDialog(window.get(), request), "") << "Escape cancels";
+    EXPECT_EQ(folder, QString::fromStdString(playlists.string()));
+    EXPECT_EQ(offered, "VPLST000.XPL");
+    EXPECT_FALSE(title.contains("Tarnwick")) << title.toStdString();
+
+    request.kind = FileDialogRequest::Kind::OutputFolder;
+    request.title = "Choose the output folder";
+    request.offeredFile.clear();
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+        dialog->selectFile(QString::fromStdString(playlists.string()));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(showFileDialog(window.get(), request), QString::fromStdString(playlists.string()));
+    EXPECT_EQ(title, "Choose the output folder");
+}
+
+TEST_F(Window, TheOutputFolderHasABrowseButton) {
+    window->eWorkdir->setText("/films/out");
+    dialogAnswer = "";
+    window->bbWorkdir->click();
+    ASSERT_EQ(dialogRequests.size(), 1u);
+    EXPECT_EQ(dialogRequests[0].kind, FileDialogRequest::Kind::OutputFolder);
+    EXPECT_EQ(dialogRequests[0].startFolder, "/films/out");
+    EXPECT_EQ(window->eWorkdir->text(), "/films/out") << "a cancel changes nothing";
+    dialogAnswer = "/films/new";
+    window->bbWorkdir->click();
+    EXPECT_EQ(window->eWorkdir->text(), "/films/new");
+    EXPECT_EQ(state->options.eWorkdir, "/films/new") << "the model follows at once";
+    window->eWorkdir->clear();
+    window->bbWorkdir->click();
+    EXPECT_EQ(dialogRequests.back().startFolder, QDir::currentPath())
+        << "an empty folder is the program's current one";
 }
 
 TEST_F(Window, SlogShowsPanelsWithTheirWidthsAndHint) {
@@ -322,6 +531,163 @@ TEST_F(Window, SlogShowsPanelsWithTheirWidthsAndHint) {
     EXPECT_EQ(window->StatusBar->toolTip(), "");
     EXPECT_LT(window->statusPanelWidth(1), wide);
     EXPECT_EQ(window->statusPanelWidth(1), metrics.horizontalAdvance(" a"));
+}
+
+// At the smallest window the progress with its remaining time stays whole;
+// the activity's file name gives way first.
+TEST_F(Window, TheStatusBarKeepsTheRemainingTimeVisible) {
+    showWindow();
+    ASSERT_EQ(window->frameGeometry().size(), QSize(370, 380));
+    const StatusLine& line = *window->statusLine;
+    auto fitsTheBar = [&](int panel) {
+        const QLabel* label = line.label(panel);
+        const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+        return textWidth <= label->width() && label->geometry().right() <= line.width() &&
+               line.geometry().right() < window->StatusBar->width();
+    };
+    struct Case {
+        const char* activity;
+        const char* progress;
+    };
+    const Case cases[] = {
+        {"Reading FEATURE_1.EVO ", "8/1024 Mbytes, Remaining time: 0:21:11"},
+        {"Demuxing A_VERY_LONG_FEATURE_NAME_OF_A_BOX_SET_DISC_1.EVO",
+         "1000/40960 Mbytes, Remaining time: 11:21:11"},
+        // Rebuild names the file in both panels.
+        {"Rebuilding FEATURE_1.EVO",
+         "Rebuilding FEATURE_1.EVO 8/1024 Mbytes, Remaining time: 0:21:11"},
+        {"Rebuilding A_VERY_LONG_FEATURE_NAME_OF_A_BOX_SET_DISC_1.EVO",
+         "Rebuilding A_VERY_LONG_FEATURE_NAME_OF_A_BOX_SET_DISC_1.EVO 8/1024 Mbytes, Remaining "
+         "time: 0:21:11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.progress);
+        window->setStatusText(c.activity, 0);
+        window->setStatusText(c.progress, 1);
+        QApplication::processEvents();
+        const QString progress = window->shownStatusText(1);
+        EXPECT_TRUE(progress.contains(QRegularExpression("Remaining time: \\d+:\\d\\d:\\d\\d$")))
+            << progress.toStdString();
+        EXPECT_TRUE(fitsTheBar(0) && fitsTheBar(1));
+        const QString activity = window->shownStatusText(0);
+        EXPECT_FALSE(activity.isEmpty());
+        const QString verb = QString(c.activity).section(' ', 0, 0);
+        EXPECT_TRUE(activity.trimmed().startsWith(verb))
+            << "panel 0 keeps its verb: " << activity.toStdString();
+        EXPECT_EQ(window->statusPanelText(1), " " + QString(c.progress)) << "the text is whole";
+    }
+    // Short texts stand whole in both panels.
+    window->setStatusText("Ready", 0);
+    window->setStatusText("Select or drop an EVO file to demux", 1);
+    QApplication::processEvents();
+    EXPECT_EQ(window->shownStatusText(0), " Ready");
+    EXPECT_EQ(window->shownStatusText(1), " Select or drop an EVO file to demux");
+}
+
+// A caption that its box cuts shows whole in the tooltip; a box's own hint
+// stays there.
+TEST_F(Window, ACutStreamCaptionShowsWholeInTheTooltip) {
+    const std::string longLabel = "DD+.6ch.stream.01.Director's commentary with the crew";
+    state->boxes.audio[1].caption = longLabel;
+    state->boxes.audio[2].caption = "DD+.stream.02";
+    state->boxes.subpicture[3].caption = "2bitRLE.stream.03.Commentary subtitles, English";
+    state->boxes.subpicture[4].caption = "Subpicture.04";
+    state->boxes.subpicture[5].caption = "2bitRLE.stream.05.Audio description track";
+    state->boxes.subpicture[5].hint = state->boxes.subpicture[5].caption;
+    window->syncFromModel();
+    window->show();
+    ASSERT_GT(window->cbAudio[1]->sizeHint().width(), window->cbAudio[1]->width());
+    EXPECT_EQ(window->cbAudio[1]->toolTip(), QString::fromStdString(longLabel));
+    EXPECT_EQ(window->cbAudio[2]->toolTip(), "") << "a whole caption needs no tooltip";
+    EXPECT_EQ(window->cbSub[3]->toolTip(),
+              "2bitRLE.stream.03.Commentary subtitles, English\nCheck the desired subpicture "
+              "streams");
+    EXPECT_EQ(window->cbSub[4]->toolTip(), "Check the desired subpicture streams");
+    EXPECT_EQ(window->cbSub[5]->toolTip(), "2bitRLE.stream.05.Audio description track")
+        << "a hint that is the label already says it";
+}
+
+namespace {
+
+QString focusName(const TfMain& window) {
+    const QWidget* focused = window.focusWidget();
+    if (focused == nullptr) {
+        return "(none)";
+    }
+    return focused == window.PageControl->tabBar() ? "PageControl" : focused->objectName();
+}
+
+}  // namespace
+
+// Tab walks the window's order on every page, never typing into a memo;
+// Shift+Tab walks it back.
+TEST_F(Window, TabWalksTheDesignOrderBothWays) {
+    // Every command button on, so that each takes its place in the walk.
+    showWindow();
+    ASSERT_TRUE(window->isActiveWindow());
+    state->buttons = CommandButtons{true, true, true, true, true};
+    state->boxes.video[0].enabled = true;
+    state->boxes.audio[0].enabled = true;
+    state->boxes.audio[9].enabled = true;
+    window->syncFromModel();
+    const QStringList head = {"eEVOfile", "bCheck", "eXPLfile", "bDemux", "PageControl"};
+    const QStringList tail = {"bReadXPL", "bCancel", "bbEVO", "bbXPL", "bRebuild", "eEVOfile"};
+    const std::pair<int, QStringList> pages[] = {
+        {0, {"mMessage"}},
+        {1, {"cbVideo0"}},
+        {2, {"cbAudio00", "cbAudio09"}},
+        {3, {}},
+        {4, {"tvXPL", "mXPL"}},
+        {5,
+         {"eVideoExt", "eAudioExt", "eSubExt", "eWorkdir", "bbWorkdir", "cbContinue", "cbFastCheck",
+          "cbCountFr", "cbDetails", "cbFilesForMuxing", "cbMkvmergeJob"}},
+    };
+    for (const auto& [page, inside] : pages) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        window->showPage(page);
+        const QStringList expected = head + inside + tail;
+        window->eEVOfile->setFocus(Qt::TabFocusReason);
+        QStringList forward = {focusName(*window)};
+        for (qsizetype step = 1; step < expected.size(); ++step) {
+            pressKey(Qt::Key_Tab);
+            forward << focusName(*window);
+        }
+        EXPECT_EQ(forward.join(' ').toStdString(), expected.join(' ').toStdString());
+        QStringList backward = {focusName(*window)};
+        for (qsizetype step = 1; step < expected.size(); ++step) {
+            pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+            backward.prepend(focusName(*window));
+        }
+        EXPECT_EQ(backward.join(' ').toStdString(), expected.join(' ').toStdString());
+        EXPECT_EQ(window->PageControl->currentIndex(), page) << "Tab does not switch pages";
+    }
+    EXPECT_EQ(window->mMessage->toPlainText(), "") << "no tab typed into the log";
+    EXPECT_EQ(window->mXPL->toPlainText(), "");
+}
+
+TEST_F(Window, ReturnPressesTheFocusedButtonAsSpaceDoes) {
+    showWindow();
+    window->bbEVO->setFocus(Qt::TabFocusReason);
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(dialogRequests.size(), 1u) << "the browse button opened its dialog";
+    window->showPage(5);
+    window->bbWorkdir->setFocus(Qt::TabFocusReason);
+    pressKey(Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(dialogRequests.size(), 2u);
+    EXPECT_EQ(dialogRequests[1].kind, FileDialogRequest::Kind::OutputFolder);
+    window->bbXPL->setFocus(Qt::TabFocusReason);
+    pressKey(Qt::Key_Space);
+    EXPECT_EQ(dialogRequests.size(), 3u) << "Space as before";
+
+    // A held key repeats: only its first press counts.
+    window->bbEVO->setFocus(Qt::TabFocusReason);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(window->bbEVO, &repeat);
+    EXPECT_EQ(dialogRequests.size(), 3u);
+    // A check box is ticked with Space only, as before.
+    window->cbDetails->setFocus(Qt::TabFocusReason);
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(window->cbDetails->isChecked());
 }
 
 TEST_F(Window, CancelAsksOnlyWhileFilesAreWritten) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "engine/stream_code.h"
+
+namespace tarnwick {
+
+// How a demultiplexed file holds its stream.
+enum class OutputForm {
+    Elementary,  // as carried (subpictures with their time stamp records)
+    Wav,         // LPCM as a WAV file
+    Pgs,         // subpictures as PGS subtitles, timed from video stream 0
+};
+
+// One file that the last Demux wrote, for what comes after it (a report,
+// a muxer's job).
+struct DemuxedOutput {
+    char kind = 'v';  // 'v' video, 'a' audio, 's' subpicture
+    int slot = 0;
+    StreamCode code = kNoStream;  // the stream the slot held when the file was made
+    std::string caption;          // the box's caption that named the file
+    std::string path;
+    OutputForm form = OutputForm::Elementary;
+
+    bool operator==(const DemuxedOutput&) const = default;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,171 @@
+#include "mux/mkvmerge_job.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/errors.h"
+#include "engine/file_io.h"
+#include "mux/language_code.h"
+#include "mux/stream_delay.h"
+#include "mux/utf8_text.h"
+
+namespace tarnwick {
+namespace {
+
+// Every input holds one track, which mkvmerge numbers 0.
+const std::string kTrack = "0:";
+
+std::string absolutePath(const std::string& path) {
+    if (!isUtf8(path)) {
+        throw CommandError("The path \"" + cleanText(path) +
+                           "\" is not UTF-8 text, which a mkvmerge option file must be");
+    }
+    return std::filesystem::absolute(std::filesystem::path(path)).lexically_normal().string();
+}
+
+// Whole milliseconds a track's time zero lies after the first picture.
+std::int64_t delayMs(const MuxInput& input) {
+    return input.delayTicks ? ticksToRoundedMs(*input.delayTicks) : 0;
+}
+
+bool takesDefaultDuration(MuxInputKind kind) {
+    // An MPEG-2 sequence header always carries the rate and mkvmerge follows
+    // it and the repeat flags of soft pulldown, which a forced duration would
+    // override; VC-1 and H.264 may lack a rate, and mkvmerge then takes 25.
+    return kind == MuxInputKind::Vc1Video || kind == MuxInputKind::H264Video;
+}
+
+// The language as mkvmerge takes it; a code it would refuse is noted.
+std::string checkedLanguage(const std::string& language, const std::string& what,
+                            std::vector<std::string>& notes) {
+    std::string code = matroskaLanguage(language);
+    if (code == kUndeterminedLanguage && !language.empty() && language != kUndeterminedLanguage) {
+        notes.push_back(what + ": the language \"" + cleanText(language) +
+                        "\" is no ISO 639 code; \"und\" is written");
+    }
+    return code;
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    OutputFile file(path);
+    file.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    file.close();
+}
+
+}  // namespace
+
+MuxTrackType trackTypeOf(MuxInputKind kind) {
+    switch (kind) {
+        case MuxInputKind::Vc1Video:
+        case MuxInputKind::Mpeg2Video:
+        case MuxInputKind::H264Video:
+            return MuxTrackType::Video;
+        case MuxInputKind::Ac3Audio:
+        case MuxInputKind::Eac3Audio:
+        case MuxInputKind::DtsAudio:
+        case MuxInputKind::TrueHdAudio:
+        case MuxInputKind::WavAudio:
+            return MuxTrackType::Audio;
+        case MuxInputKind::PgsSubtitles:
+        case MuxInputKind::RawSubpictures:
+            return MuxTrackType::Subtitles;
+    }
+    return MuxTrackType::Audio;
+}
+
+bool matroskaTakes(MuxInputKind kind) {
+    return kind != MuxInputKind::RawSubpictures;
+}
+
+std::string mkvmergeJobFile(const std::string& prefix) {
+    return prefix + ".mkvmerge.json";
+}
+
+std::string chaptersFile(const std::string& prefix) {
+    return prefix + ".chapters.xml";
+}
+
+std::string mkvFile(const std::string& prefix) {
+    return prefix + ".mkv";
+}
+
+MkvmergeArguments mkvmergeArguments(const MkvmergeJob& job) {
+    MkvmergeArguments result;
+    std::vector<const MuxInput*> kept;
+    for (const MuxInput& input : job.inputs) {
+        if (matroskaTakes(input.kind)) {
+            kept.push_back(&input);
+        } else {
+            result.leftOut.push_back(input);
+        }
+    }
+    if (kept.empty()) {
+        throw CommandError("No stream for the mkvmerge job: Matroska takes none of the files");
+    }
+
+    std::vector<std::string>& args = result.arguments;
+    args = {"--output", absolutePath(mkvFile(job.prefix))};
+    if (!job.title.empty()) {
+        args.insert(args.end(), {"--title", cleanText(job.title)});
+    }
+    if (!job.chapters.empty()) {
+        args.insert(args.end(), {"--chapters", absolutePath(chaptersFile(job.prefix))});
+        checkedLanguage(job.chapterLanguage, "Chapter names", result.notes);
+    }
+
+    std::int64_t earliest = 0;
+    for (const MuxInput* input : kept) {
+        earliest = std::min(earliest, delayMs(*input));
+    }
+    bool videoDefaultGiven = false;
+    bool audioDefaultGiven = false;
+    for (const MuxInput* input : kept) {
+        const std::string language =
+            checkedLanguage(input->language, "\"" + cleanText(input->path) + "\"", result.notes);
+        args.insert(args.end(), {"--language", kTrack + language});
+        if (!input->name.empty()) {
+            args.insert(args.end(), {"--track-name", kTrack + cleanText(input->name)});
+        }
+
+        bool isDefault = false;
+        const MuxTrackType type = trackTypeOf(input->kind);
+        if (type == MuxTrackType::Video && !videoDefaultGiven) {
+            isDefault = videoDefaultGiven = true;
+        } else if (type == MuxTrackType::Audio && !audioDefaultGiven) {
+            isDefault = audioDefaultGiven = true;
+        }
+        args.insert(args.end(), {"--default-track-flag", kTrack + (isDefault ? "yes" : "no")});
+
+        if (const std::int64_t sync = delayMs(*input) - earliest; sync != 0) {
+            args.insert(args.end(), {"--sync", kTrack + std::to_string(sync)});
+        }
+        if (input->frameRate && input->frameRate->numerator != 0 &&
+            input->frameRate->denominator != 0 && takesDefaultDuration(input->kind)) {
+            args.insert(args.end(), {"--default-duration",
+                                     kTrack + std::to_string(input->frameRate->numerator) + "/" +
+                                         std::to_string(input->frameRate->denominator) + "p"});
+        }
+        args.push_back(absolutePath(input->path));
+    }
+    return result;
+}
+
+WrittenMkvmergeJob writeMkvmergeJob(const MkvmergeJob& job) {
+    MkvmergeArguments arguments = mkvmergeArguments(job);
+    WrittenMkvmergeJob written;
+    written.jobFile = mkvmergeJobFile(job.prefix);
+    written.mkvFile = mkvFile(job.prefix);
+    if (!job.chapters.empty()) {
+        written.chaptersFile = chaptersFile(job.prefix);
+        writeText(written.chaptersFile, chapterXml(job.chapters, job.chapterLanguage));
+    }
+    // Every text in it is UTF-8 by now, so the strict serializer cannot throw.
+    writeText(written.jobFile, nlohmann::json(arguments.arguments).dump(2) + "\n");
+    written.leftOut = std::move(arguments.leftOut);
+    written.notes = std::move(arguments.notes);
+    return written;
+}
+
+}  // namespace tarnwick

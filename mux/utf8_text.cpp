@@ -1,0 +1,39 @@
+#include "mux/utf8_text.h"
+
+#include <nlohmann/json.hpp>
+
+namespace tarnwick {
+namespace {
+
+// The text with every malformed UTF-8 sequence replaced by U+FFFD: the JSON
+// library's serializer does the replacing, its parser gives the string back.
+std::string repairedUtf8(std::string_view text) {
+    const std::string quoted = nlohmann::json(std::string(text))
+                                   .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json::parse(quoted).get<std::string>();
+}
+
+bool isControl(unsigned char c) {
+    return c < 0x20 || c == 0x7F;
+}
+
+}  // namespace
+
+bool isUtf8(std::string_view text) {
+    return repairedUtf8(text) == text;
+}
+
+std::string cleanText(std::string_view text) {
+    std::string clean;
+    for (const char c : repairedUtf8(text)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\t' || c == '\n' || c == '\r') {
+            clean += ' ';
+        } else if (!isControl(byte)) {
+            clean += c;
+        }
+    }
+    return clean;
+}
+
+}  // namespace tarnwick

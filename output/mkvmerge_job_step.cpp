@@ -1,0 +1,173 @@
+#include "output/mkvmerge_job_step.h"
+
+#include <filesystem>
+
+#include "engine/errors.h"
+#include "engine/file_io.h"
+#include "engine/host.h"
+#include "engine/paths.h"
+#include "engine/program_state.h"
+#include "mux/chapter_xml.h"
+#include "mux/mkvmerge_job.h"
+#include "mux/stream_delay.h"
+#include "playlist/playlist_reader.h"
+
+namespace tarnwick {
+
+namespace {
+
+bool within(StreamCode code, std::uint8_t first, std::uint8_t last) {
+    return code >= first && code <= last;
+}
+
+// What the file holds, by the stream's code and the form it was written in;
+// nullopt for what no Matroska track can be made of.
+std::optional<MuxInputKind> inputKind(const DemuxedOutput& output) {
+    using namespace substream_id;
+    const StreamCode code = output.code;
+    switch (output.kind) {
+        case 'v':
+            if (within(code, stream_id_extension::kVc1Video0, stream_id_extension::kVc1Video1)) {
+                return MuxInputKind::Vc1Video;
+            }
+            if (within(code, stream_id::kMpeg2Video0, stream_id::kMpeg2Video1)) {
+                return MuxInputKind::Mpeg2Video;
+            }
+            if (within(code, stream_id::kH264Video0, stream_id::kH264Video1)) {
+                return MuxInputKind::H264Video;
+            }
+            return std::nullopt;
+        case 'a':
+            if (within(code, kDolbyDigitalFirst, kDolbyDigitalLast)) {
+                return MuxInputKind::Ac3Audio;
+            }
+            if (within(code, kDtsHdFirst, kDtsHdLast)) {
+                return MuxInputKind::DtsAudio;
+            }
+            if (within(code, kDolbyDigitalPlusFirst, kDolbyDigitalPlusLast)) {
+                return MuxInputKind::Eac3Audio;
+            }
+            if (within(code, kMlpFirst, kMlpLast)) {
+                return MuxInputKind::TrueHdAudio;
+            }
+            if (within(code, kLpcmFirst, kLpcmLast) && output.form == OutputForm::Wav) {
+                return MuxInputKind::WavAudio;
+            }
+            return std::nullopt;
+        default:
+            return output.form == OutputForm::Pgs ? MuxInputKind::PgsSubtitles
+                                                  : MuxInputKind::RawSubpictures;
+    }
+}
+
+// The track of the title that a slot's stream plays, if the title lists it.
+std::optional<Track> listedTrack(const std::optional<Title>& title, const DemuxedOutput& output) {
+    if (!title) {
+        return std::nullopt;
+    }
+    const TrackKind kind = output.kind == 'v'   ? TrackKind::Video
+                           : output.kind == 'a' ? TrackKind::Audio
+                                                : TrackKind::Subtitle;
+    for (const Track& track : listedTracks(*title)) {
+        if (track.kind == kind && track.slot() == output.slot) {
+            return track;
+        }
+    }
+    return std::nullopt;
+}
+
+const StreamFindings* findingsOf(const ProgramState& state, const DemuxedOutput& output) {
+    const PassFindings& all = state.findings;
+    switch (output.kind) {
+        case 'v':
+            return output.slot < 2 ? &all.video[output.slot] : nullptr;
+        case 'a':
+            return output.slot < 16 ? &all.audio[output.slot] : nullptr;
+        default:
+            return output.slot < 32 ? &all.subpicture[output.slot] : nullptr;
+    }
+}
+
+MuxInput inputFor(const ProgramState& state, const DemuxedOutput& output, MuxInputKind kind,
+                  const std::optional<Title>& title) {
+    MuxInput input;
+    input.path = output.path;
+    input.kind = kind;
+    input.name = output.caption;
+    if (const auto track = listedTrack(title, output)) {
+        input.language = track->language;
+        if (!track->description.empty()) {
+            input.name = track->description;
+        }
+    }
+    const StreamFindings* findings = findingsOf(state, output);
+    if (findings == nullptr || findings->code != output.code) {
+        return input;  // the check pass saw another stream in the slot
+    }
+    if (output.form == OutputForm::Pgs) {
+        input.delayTicks = 0;  // its times already count from video stream 0
+    } else if (!(output.kind == 'v' && output.slot == 0)) {
+        if (const auto delay = streamDelay(*findings, state.findings.video[0])) {
+            input.delayTicks = delay->ticks;
+        }
+    }
+    if (findings->frameRateNumerator && findings->frameRateDenominator) {
+        input.frameRate = FrameRate{*findings->frameRateNumerator, *findings->frameRateDenominator};
+    }
+    return input;
+}
+
+}  // namespace
+
+std::optional<Title> playlistTitleOfSource(const ProgramState& state, Host& host) {
+    const std::string& path = state.options.eXPLfile;
+    if (path.empty() || !regularFileExists(path)) {
+        return std::nullopt;
+    }
+    std::string stem = fileNamePart(state.options.eEVOfile);
+    stem = stem.substr(0, stem.rfind('.'));
+    try {
+        const Playlist playlist = readPlaylist(path);
+        if (const Title* title = titleForEvo(playlist, stem)) {
+            return *title;
+        }
+    } catch (const CommandError& error) {
+        host.warn(std::string("The mkvmerge job goes without the playlist: ") + error.what());
+    }
+    return std::nullopt;
+}
+
+void writeDemuxMkvmergeJob(const ProgramState& state, Host& host, const std::string& prefix,
+                           const std::optional<Title>& title) {
+    MkvmergeJob job;
+    job.prefix = prefix;
+    for (const DemuxedOutput& output : state.demuxedOutputs) {
+        const auto kind = inputKind(output);
+        if (!kind) {
+            host.warn(output.path +
+                      " is left out of the mkvmerge job: a Matroska file cannot "
+                      "hold the stream as it was written.");
+            continue;
+        }
+        job.inputs.push_back(inputFor(state, output, *kind, title));
+    }
+    if (title) {
+        job.title = title->displayName;
+        job.chapters = titleChapters(*title).marks;
+    }
+    const WrittenMkvmergeJob written = writeMkvmergeJob(job);
+    host.log("Creating " + written.jobFile);
+    if (!written.chaptersFile.empty()) {
+        host.log("Creating " + written.chaptersFile);
+    }
+    for (const MuxInput& leftOut : written.leftOut) {
+        host.warn(leftOut.path +
+                  " is left out of the mkvmerge job: Matroska cannot hold HD DVD subpictures "
+                  "as they are (demux them as PGS subtitles).");
+    }
+    for (const std::string& note : written.notes) {
+        host.warn(note);
+    }
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,84 @@
+#include "output/output_form.h"
+
+#include <string>
+#include <utility>
+
+#include "engine/host.h"
+#include "engine/program_state.h"
+#include "mux/codec_extension.h"
+#include "mux/lpcm_wav_sink.h"
+#include "subtitles/pgs_sink.h"
+
+namespace tarnwick {
+
+namespace {
+
+bool isLpcm(StreamCode code) {
+    return code >= substream_id::kLpcmFirst && code <= substream_id::kLpcmLast;
+}
+
+bool isSubpicture(StreamCode code) {
+    return (code >= substream_id::kSubpictureFirst && code <= substream_id::kSubpictureLast) ||
+           (code >= substream_id::kExtSubpictureFirst && code <= substream_id::kExtSubpictureLast);
+}
+
+bool subtitlesAsPgs(const Options& options) {
+    return options.cbFilesForMuxing || options.subtitlesAsPgs;
+}
+
+}  // namespace
+
+std::string outputExtension(const ProgramState& state, SlotKind kind, StreamCode code) {
+    const Options& options = state.options;
+    if (options.cbFilesForMuxing) {
+        const std::string_view codec = codecExtension(code);
+        if (!codec.empty()) {
+            return std::string(codec);
+        }
+    }
+    switch (kind) {
+        case SlotKind::Video:
+            return options.eVideoExt;
+        case SlotKind::Audio:
+            return options.eAudioExt;
+        case SlotKind::Subpicture:
+            return options.eSubExt;
+    }
+    return {};
+}
+
+OutputForm outputForm(const ProgramState& state, SlotKind kind, StreamCode code) {
+    if (kind == SlotKind::Audio && isLpcm(code) && state.options.cbFilesForMuxing) {
+        return OutputForm::Wav;
+    }
+    if (kind == SlotKind::Subpicture && isSubpicture(code) && subtitlesAsPgs(state.options)) {
+        return OutputForm::Pgs;
+    }
+    return OutputForm::Elementary;
+}
+
+std::unique_ptr<StreamSink> makeStreamSink(const ProgramState& state, Host& host, SlotKind kind,
+                                           StreamCode code, std::unique_ptr<OutputFile> file) {
+    auto warn = [&host](const std::string& text) { host.warn(text); };
+    const OutputForm form = outputForm(state, kind, code);
+    if (form == OutputForm::Wav) {
+        return std::make_unique<LpcmWavSink>(std::move(file), warn);
+    }
+    if (form == OutputForm::Pgs) {
+        subtitles::PgsConversionOptions options;
+        // Positions refer to the video's frame, where Read EVO learnt it.
+        const StreamFindings& video = state.findings.video[0];
+        if (video.width && video.height && *video.width > 0 && *video.height > 0) {
+            options.videoSize = subtitles::VideoSize{*video.width, *video.height};
+        }
+        // Times count from the video's first picture, where the demultiplexed
+        // video starts in a muxer.
+        if (video.firstPts) {
+            options.timeOrigin = *video.firstPts;
+        }
+        return std::make_unique<subtitles::PgsSink>(std::move(file), warn, options);
+    }
+    return std::make_unique<RawStreamSink>(std::move(file), kind == SlotKind::Subpicture);
+}
+
+}  // namespace tarnwick

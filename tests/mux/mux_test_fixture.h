@@ -1,0 +1,52 @@
+#pragma once
+
+// What the tests that run mkvmerge share: skipping when the peers are
+// missing, a temporary folder, and mkvmerge's own reading of a file.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "tests/support/command.h"
+#include "tests/support/mux_inputs.h"
+
+namespace tarnwick::test {
+
+class MkvmergeTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* program : {"mkvmerge", "mkvextract", "ffmpeg", "ffprobe"}) {
+            if (!haveProgram(program)) {
+                GTEST_SKIP() << program
+                             << " is not installed; scripts/install-deps.sh test installs "
+                                "mkvtoolnix and ffmpeg";
+            }
+        }
+    }
+
+    // Runs mkvmerge with the arguments (shell-quoted by the caller) from
+    // `folder`; the exit status and what it printed.
+    static CommandResult mkvmerge(const std::string& arguments, const std::string& folder = ".") {
+        return runCommand("cd " + shellQuote(folder) + " && mkvmerge " + arguments + " 2>&1");
+    }
+
+    // `mkvmerge -J` of a file.
+    static nlohmann::json identify(const std::string& path) {
+        const CommandResult result = runCommand("mkvmerge -J " + shellQuote(path));
+        EXPECT_EQ(result.status, 0) << result.output;
+        return nlohmann::json::parse(result.output, nullptr, false);
+    }
+
+    // An input file made by ffmpeg in the temporary folder.
+    std::string ffmpegInput(const std::string& name) {
+        const std::string path = dir.file(name);
+        makeFfmpegInput(path);
+        return path;
+    }
+
+    TempDir dir{"tarnwick_mux"};
+};
+
+}  // namespace tarnwick::test
