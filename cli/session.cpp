@@ -12,6 +12,7 @@
 #include "cli/playlist_output.h"
 #include "cli/process_setup.h"
 #include "cli/report_output.h"
+#include "engine/continuation.h"
 #include "engine/errors.h"
 #include "engine/program_state.h"
 #include "engine/read_evo.h"
@@ -96,13 +97,14 @@ int stoppedOr(int status) {
     return stopSignal != 0 ? stoppedExitStatus(stopSignal) : status;
 }
 
-// The files that a title or a source with its second file may make a command read.
-std::vector<std::string> inputsOf(const Arguments& arguments, const TitleSource* title) {
-    std::vector<std::string> inputs = {arguments.source};
+// The files a command may read: the title's clips, or the source and the
+// second file of its feature.
+std::vector<std::string> inputsOf(const ProgramState& state, const TitleSource* title) {
+    std::vector<std::string> inputs = {state.options.eEVOfile};
     if (title != nullptr) {
         inputs.insert(inputs.end(), title->files.begin(), title->files.end());
-    } else if (arguments.source.size() >= 5) {
-        inputs.push_back(arguments.source.substr(0, arguments.source.size() - 5) + "2.EVO");
+    } else if (const Continuation continuation = findContinuation(state); continuation.candidate) {
+        inputs.push_back(continuation.secondFile);
     }
     return inputs;
 }
@@ -152,7 +154,7 @@ class Session {
         }
         const TitleSource* title = title_ ? &*title_ : nullptr;
         if (arguments_.json) {
-            checkReportFile(*arguments_.json, inputsOf(arguments_, title));
+            checkReportFile(*arguments_.json, inputsOf(*state_, title));
         }
         if (title != nullptr) {
             readTitleCommand(*state_, host_, *title);
