@@ -79,7 +79,7 @@ const CommandText* commandText(const std::string& name) {
 // them, and names each option's value by its meaning (DIR, LIST, N).
 class HelpFormatter : public CLI::Formatter {
   public:
-    std::string make_help(const CLI::App* app, std::string name,
+    std::string make_help(const CLI::App* app, std::string /*name*/,
                           CLI::AppFormatMode mode) const override {
         if (mode == CLI::AppFormatMode::Sub) {
             return make_expanded(app);
@@ -93,7 +93,6 @@ class HelpFormatter : public CLI::Formatter {
         out << make_positionals(app) << make_groups(app, mode) << make_subcommands(app, mode)
             << "\n"
             << make_footer(app);
-        (void)name;
         return out.str();
     }
     std::string make_option_opts(const CLI::Option* option) const override {

@@ -86,7 +86,7 @@ void tickOnly(ProgramState& state, const std::vector<BoxName>& names) {
 }
 
 // Chooses the playlist as the window does: eXPLfile, then XPLadj.
-void readPlaylist(ProgramState& state, Host& host, const std::string& playlist) {
+void readXpl(ProgramState& state, Host& host, const std::string& playlist) {
     state.options.eXPLfile = playlist;
     XPLadj(state);
     readXplCommand(state, host);
@@ -143,7 +143,7 @@ class Session {
     int runCommands() {
         applyOptions(arguments_, *state_);
         if (arguments_.command == "xpl") {
-            readPlaylist(*state_, host_, *arguments_.playlist);
+            readXpl(*state_, host_, *arguments_.playlist);
             errno = 0;
             printPlaylist(state_->playlist, arguments_.showTags, arguments_.showTree, out_);
             requireWritten(out_);
@@ -180,9 +180,7 @@ class Session {
         const bool appearingWritten = !arguments_.streams;
         const bool mayAppear = appearingWritten && state_->CancelRequested;
         if (!state_->buttons.bDemux && !mayAppear) {
-            host_.clearProgress();
-            std::fprintf(err_, "Nothing to demux: no stream is chosen.\n");
-            return kExitError;
+            return fail("Nothing to demux: no stream is chosen.", kExitError);
         }
         if (title != nullptr) {
             demuxTitleCommand(*state_, host_, *title, appearingWritten);

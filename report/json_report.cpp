@@ -158,17 +158,6 @@ void addFrameCount(Json& out, FrameCount frames, const StreamFindings* found) {
     out["duration_ms"] = roundedMs(static_cast<double>(frames) * 1000.0 * denominator / numerator);
 }
 
-TrackKind trackKindOf(StreamKind kind) {
-    switch (kind) {
-        case StreamKind::Video:
-            return TrackKind::Video;
-        case StreamKind::Audio:
-            return TrackKind::Audio;
-        default:
-            return TrackKind::Subtitle;
-    }
-}
-
 StreamKind streamKindOf(TrackKind kind) {
     switch (kind) {
         case TrackKind::Video:
@@ -294,12 +283,8 @@ Json buildReport(const ProgramState& state, const ReportScope& scope) {
             addFrameCount(out, table.FrameCounts[static_cast<std::size_t>(stream.slot)],
                           stream.findings);
         }
-        if (scope.title != nullptr) {
-            for (const Track& track : tracks) {
-                if (track.kind == trackKindOf(stream.kind) && track.slot() == stream.slot) {
-                    addTrack(out, track);
-                }
-            }
+        if (const Track* track = listedTrack(tracks, stream.kind, stream.slot)) {
+            addTrack(out, *track);
         }
         if (scope.demuxed) {
             out["output"] = nullptr;
