@@ -1,13 +1,12 @@
 #include "cli/console_host.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <string>
 
 #include "cli/process_setup.h"
+#include "cli/utf8_console.h"
 #include "engine/errors.h"
 #include "engine/program_state.h"
 
@@ -22,7 +21,7 @@ void requireWritten(std::FILE* out) {
 }
 
 ConsoleHost::ConsoleHost(ProgramState& state, std::FILE* out, std::FILE* err)
-    : state_(state), out_(out), err_(err), errIsTerminal_(isatty(fileno(err)) != 0) {}
+    : state_(state), out_(out), err_(err), errIsTerminal_(rewritesLines(err)) {}
 
 void ConsoleHost::log(std::string_view line) {
     errno = 0;

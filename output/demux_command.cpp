@@ -1,7 +1,5 @@
 #include "output/demux_command.h"
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -61,7 +59,7 @@ void createOutput(const PlannedOutput& output, OutputGuard& guard, Host& host) {
     for (char c : output.tail) {
         if (isFolderBreak(c)) {
             throw CommandError("Cannot create file \"" + output.name + "\". " +
-                               std::strerror(EINVAL));
+                               invalidNameReason());
         }
     }
     *output.file =
@@ -76,8 +74,10 @@ std::string outputPrefix(const ProgramState& state) {
     if (folder.empty()) {
         return state.names.EVObase;
     }
-    const bool hasBreak = isFolderBreak(folder.back());
-    return folder + (hasBreak ? "" : std::string(1, kPathSeparator)) + state.names.EVObase;
+    // E:\Demux and E:\Demux\ name the same files; a bare drive C: gets its
+    // root, C:\.
+    const bool hasSeparator = isPathSeparator(folder.back());
+    return folder + (hasSeparator ? "" : std::string(1, kPathSeparator)) + state.names.EVObase;
 }
 
 OutputGuard guardOfInputs(std::string command, const ProgramState& state,

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Tarnwick needs, only those that are missing.
-#   scripts/install-deps.sh build|test|bench|screenshot ...
+#   scripts/install-deps.sh build|test|bench|screenshot|windows ...
 # Runs apt-get as root, or through sudo for other users.
 set -euo pipefail
 
@@ -9,6 +9,9 @@ build_packages=(g++ cmake ninja-build qt6-base-dev libjpeg62-turbo-dev libpugixm
 test_packages=(libgtest-dev libgmock-dev ffmpeg mkvtoolnix)
 bench_packages=(hyperfine time ffmpeg mkvtoolnix python3)
 screenshot_packages=(xvfb xauth)
+# The cross build for Windows and wine to run its tests; dpkg-dev unpacks the
+# Debian sources of what it compiles itself (scripts/debian-source.sh).
+windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64 dpkg-dev)
 
 wanted=()
 for group in "$@"; do
@@ -17,6 +20,7 @@ for group in "$@"; do
         test) wanted+=("${build_packages[@]}" "${test_packages[@]}") ;;
         bench) wanted+=("${build_packages[@]}" "${bench_packages[@]}") ;;
         screenshot) wanted+=("${build_packages[@]}" "${screenshot_packages[@]}") ;;
+        windows) wanted+=("${build_packages[@]}" "${windows_packages[@]}") ;;
         *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
     esac
 done

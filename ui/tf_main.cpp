@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -121,8 +122,10 @@ TfMain::TfMain(ProgramState& state, QWidget* parent)
             dialog.setDefaultSuffix("EVO");
             dialog.setOption(QFileDialog::DontResolveSymlinks);
         }
+        // Qt writes "/" everywhere; the core takes paths as the system
+        // writes them ("\" on Windows).
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                   ? dialog.selectedFiles().first()
+                   ? QDir::toNativeSeparators(dialog.selectedFiles().first())
                    : QString();
     };
     openSettings = [] { return std::make_unique<QSettings>("Marrowfen", "Tarnwick"); };
@@ -631,7 +634,7 @@ void TfMain::dropEvent(QDropEvent* event) {
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile()) {
-            paths << url.toLocalFile();
+            paths << QDir::toNativeSeparators(url.toLocalFile());
         }
     }
     dropFiles(paths);

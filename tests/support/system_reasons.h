@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace tarnwick::test {
+
+// The reasons that the system (or the file layer, where the system has no
+// fitting words) gives in "Cannot open file" and "Cannot create file"
+// errors, as each platform words them: tests check that the reason fits the
+// failure, wherever they run.
+
+// The file named is not there.
+std::string noSuchFileReason();
+// A folder on the way to the file is not there.
+std::string noSuchFolderReason();
+// Another open file holds the file.
+std::string fileInUseReason();
+// The name is a folder.
+std::string folderReason();
+
+}  // namespace tarnwick::test
