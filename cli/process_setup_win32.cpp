@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "cli/process_setup.h"
 
@@ -36,8 +37,8 @@ void openNullOntoClosedStandardDescriptors() {
         std::FILE* stream;
         const char* mode;
     };
-    for (const Standard standard : {Standard{stdin, "r"}, Standard{stdout, "w"},
-                                    Standard{stderr, "w"}}) {
+    for (const Standard standard :
+         {Standard{stdin, "r"}, Standard{stdout, "w"}, Standard{stderr, "w"}}) {
         const int fd = ::_fileno(standard.stream);
         if (fd < 0 || ::_get_osfhandle(fd) < 0) {
             std::freopen("NUL", standard.mode, standard.stream);

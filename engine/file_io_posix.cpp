@@ -158,8 +158,7 @@ bool writeAll(NativeFile file, const std::uint8_t* data, std::size_t count) {
     return true;
 }
 
-bool writeAllAt(NativeFile file, std::int64_t offset, const std::uint8_t* data,
-                std::size_t count) {
+bool writeAllAt(NativeFile file, std::int64_t offset, const std::uint8_t* data, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
         const ssize_t wrote =

@@ -125,8 +125,8 @@ bool isRefusedName(std::string_view path) {
         return false;  // a folder: what is there says why it cannot be written
     }
     for (char c : name) {
-        if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"|?*").find(c) !=
-                                                        std::string_view::npos) {
+        if (static_cast<unsigned char>(c) < 0x20 ||
+            std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
             return true;
         }
     }
@@ -180,11 +180,11 @@ Entry describe(HANDLE handle) {
 
 // Looks at a name; `followLinks` false looks at a link itself.
 std::optional<Entry> lookAt(const std::wstring& name, bool followLinks) {
-    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    HANDLE handle =
-        ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_EXISTING, flags, nullptr);
+    const DWORD flags =
+        FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    HANDLE handle = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
@@ -199,9 +199,9 @@ FileIdentity requireRegular(HANDLE handle, const char* verb, const std::string& 
     const Entry entry = describe(handle);
     if (!isRegular(entry)) {
         ::CloseHandle(handle);
-        fail(verb, path, entry.type == FILE_TYPE_DISK && !entry.infoRead
-                             ? reason(entry.infoError)
-                             : notRegular(entry));
+        fail(verb, path,
+             entry.type == FILE_TYPE_DISK && !entry.infoRead ? reason(entry.infoError)
+                                                             : notRegular(entry));
     }
     return identityOf(entry.info);
 }
@@ -260,9 +260,8 @@ HANDLE createOutput(const std::string& path, std::span<const GuardedFile> guarde
     clearLinkAt(name, path);
     // Not following a link that appeared since: the handle is then the
     // link's own, which is refused as no regular file.
-    HANDLE handle =
-        ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         fail("create", path, openFailure(name, ::GetLastError()));
     }
@@ -306,8 +305,7 @@ bool writeAll(NativeFile file, const std::uint8_t* data, std::size_t count) {
     return true;
 }
 
-bool writeAllAt(NativeFile file, std::int64_t offset, const std::uint8_t* data,
-                std::size_t count) {
+bool writeAllAt(NativeFile file, std::int64_t offset, const std::uint8_t* data, std::size_t count) {
     LARGE_INTEGER current{};
     LARGE_INTEGER target{};
     target.QuadPart = offset;

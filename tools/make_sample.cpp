@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     }
     try {
         using tarnwick::utf8FromPath;
-        const auto disc = tarnwick::sample::writeSampleDisc(tarnwick::pathFromUtf8(argv[1]), seconds);
+        const auto disc =
+            tarnwick::sample::writeSampleDisc(tarnwick::pathFromUtf8(argv[1]), seconds);
         std::printf("%s\n%s\n%s\n", utf8FromPath(disc.feature1).c_str(),
                     utf8FromPath(disc.feature2).c_str(), utf8FromPath(disc.playlist).c_str());
     } catch (const std::exception& error) {

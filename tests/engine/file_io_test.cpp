@@ -80,8 +80,7 @@ TEST_F(FileIo, AnOpenFileIsHeldExclusively) {
             FAIL() << "created a file that is open";
         } catch (const CommandError& error) {
             EXPECT_EQ(std::string(error.what()),
-                      "Cannot create file \"" + path("a.evo") + "\". " +
-                          test::fileInUseReason());
+                      "Cannot create file \"" + path("a.evo") + "\". " + test::fileInUseReason());
         }
     }
     EXPECT_EQ(test::readFile(path("a.evo")), test::counting(10))

@@ -28,8 +28,7 @@ TempDir::TempDir(const std::string& hint) {
     const std::filesystem::path base = std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[17];
-        std::snprintf(suffix, sizeof suffix, "%016llx",
-                      static_cast<unsigned long long>(random()));
+        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
         const std::filesystem::path candidate = base / (hint + "_" + suffix);
         std::error_code error;
         if (std::filesystem::create_directory(candidate, error)) {
@@ -38,6 +37,10 @@ TempDir::TempDir(const std::string& hint) {
         }
     }
     throw std::runtime_error("cannot make a temporary folder");
+}
+
+std::string TempDir::file(const std::string& name) const {
+    return utf8FromPath(path_ / pathFromUtf8(name));
 }
 
 TempDir::~TempDir() {

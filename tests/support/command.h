@@ -101,7 +101,8 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    // The full name of `name` in the folder, as UTF-8.
+    std::string file(const std::string& name) const;
 
   private:
     std::filesystem::path path_;

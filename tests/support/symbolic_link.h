@@ -9,7 +9,6 @@ namespace tarnwick::test {
 // right to make them, or wine. Tests then skip with kNoSymbolicLinks.
 bool makeSymbolicLink(const std::filesystem::path& target, const std::filesystem::path& link);
 
-inline constexpr const char* kNoSymbolicLinks =
-    "this system makes no symbolic links for this user";
+inline constexpr const char* kNoSymbolicLinks = "this system makes no symbolic links for this user";
 
 }  // namespace tarnwick::test

@@ -15,8 +15,8 @@ std::string message(DWORD error) {
     wchar_t text[512] = {};
     DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                     nullptr, error, 0, text, 512, nullptr);
-    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' ||
-                          text[length - 1] == L' ')) {
+    while (length > 0 &&
+           (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ')) {
         --length;
     }
     return utf8FromWide(std::wstring_view(text, length));
@@ -32,12 +32,20 @@ std::string noSuchFolderReason() {
     return message(ERROR_PATH_NOT_FOUND);
 }
 
+std::string emptyNameReason() {
+    return message(ERROR_PATH_NOT_FOUND);
+}
+
 std::string fileInUseReason() {
     return message(ERROR_SHARING_VIOLATION);
 }
 
 std::string folderReason() {
     return "It is a folder, not a regular file.";
+}
+
+std::string invalidNameReason() {
+    return message(ERROR_INVALID_NAME);
 }
 
 }  // namespace tarnwick::test
@@ -54,12 +62,20 @@ std::string noSuchFolderReason() {
     return "No such file or directory";
 }
 
+std::string emptyNameReason() {
+    return "No such file or directory";
+}
+
 std::string fileInUseReason() {
     return "The file is in use.";
 }
 
 std::string folderReason() {
     return "Is a directory";
+}
+
+std::string invalidNameReason() {
+    return "Invalid argument";
 }
 
 }  // namespace tarnwick::test

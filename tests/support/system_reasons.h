@@ -13,9 +13,13 @@ namespace tarnwick::test {
 std::string noSuchFileReason();
 // A folder on the way to the file is not there.
 std::string noSuchFolderReason();
+// The name is empty.
+std::string emptyNameReason();
 // Another open file holds the file.
 std::string fileInUseReason();
 // The name is a folder.
 std::string folderReason();
+// The name is none that the system takes for a new file.
+std::string invalidNameReason();
 
 }  // namespace tarnwick::test
