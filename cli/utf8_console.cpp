@@ -9,11 +9,49 @@
 #include <shellapi.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/wide_text.h"
 
 namespace tarnwick::cli {
+
+namespace {
+
+// The console outlives the program (the window of the shell that started it
+// shows it): what the program changes there is changed back at its end.
+class ConsoleSettings {
+  public:
+    ~ConsoleSettings() {
+        if (outputCodePage_ != 0) {
+            ::SetConsoleOutputCP(outputCodePage_);
+        }
+        for (const auto& [handle, mode] : modes_) {
+            ::SetConsoleMode(handle, mode);
+        }
+    }
+    void useUtf8Output() {
+        if (outputCodePage_ == 0) {
+            outputCodePage_ = ::GetConsoleOutputCP();
+        }
+        ::SetConsoleOutputCP(CP_UTF8);
+    }
+    bool setMode(HANDLE handle, DWORD before, DWORD mode) {
+        if (!::SetConsoleMode(handle, mode)) {
+            return false;
+        }
+        modes_.emplace_back(handle, before);
+        return true;
+    }
+
+  private:
+    UINT outputCodePage_ = 0;  // 0 while unchanged (or when there is no console)
+    std::vector<std::pair<HANDLE, DWORD>> modes_;
+};
+
+ConsoleSettings consoleSettings;
+
+}  // namespace
 
 void useUtf8Console(int& argc, char**& argv) {
     static std::vector<std::string> arguments;
@@ -34,7 +72,7 @@ void useUtf8Console(int& argc, char**& argv) {
         argc = count;
         argv = pointers.data();
     }
-    ::SetConsoleOutputCP(CP_UTF8);
+    consoleSettings.useUtf8Output();
     ::_setmode(::_fileno(stdout), _O_BINARY);
     ::_setmode(::_fileno(stderr), _O_BINARY);
 }
@@ -46,7 +84,7 @@ bool rewritesLines(std::FILE* stream) {
         return false;
     }
     return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-           ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+           consoleSettings.setMode(handle, mode, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
 }  // namespace tarnwick::cli
