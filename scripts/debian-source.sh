@@ -9,7 +9,7 @@
 set -euo pipefail
 
 package=$1
-cache=${TARNWICK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarnwick}/debian-source
+cache=${TARNWICK_CACHE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/tarnwick}/debian-source
 unpacked=$cache/$package
 if [ -f "$unpacked/.complete" ]; then
     echo "$unpacked/source"
