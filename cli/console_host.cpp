@@ -1,13 +1,12 @@
 #include "cli/console_host.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <string>
 
 #include "cli/process_setup.h"
+#include "cli/utf8_console.h"
 #include "engine/errors.h"
 #include "engine/program_state.h"
 
@@ -29,7 +28,7 @@ void requireWritten(std::FILE* out) {
 }
 
 ProgressStyle progressStyleFor(std::FILE* err, bool asked) {
-    if (isatty(fileno(err)) != 0) {
+    if (rewritesLines(err)) {
         return ProgressStyle::InPlace;
     }
     return asked ? ProgressStyle::Lines : ProgressStyle::None;

@@ -9,6 +9,7 @@
 #include "cli/console_host.h"
 #include "cli/process_setup.h"
 #include "cli/session.h"
+#include "cli/utf8_console.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ int withOutputWritten(int status) {
 
 int main(int argc, char** argv) {
     using namespace tarnwick::cli;
+    useUtf8Console(argc, argv);
     openNullOntoClosedStandardDescriptors();
     installSignalHandlers();
     std::setlocale(LC_ALL, "");

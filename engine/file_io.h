@@ -9,8 +9,14 @@
 
 namespace tarnwick {
 
+// The system's handle of an open file: a descriptor on POSIX, a HANDLE on
+// Windows; both are -1 when no file is open.
+using NativeFile = std::intptr_t;
+inline constexpr NativeFile kNoFile = -1;
+
 // Two names lead to the same file exactly when their identities are equal,
-// whatever hard or symbolic links lie between them.
+// whatever hard or symbolic links lie between them. On POSIX the device and
+// the inode; on Windows the volume's serial number and the file index.
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
@@ -45,8 +51,8 @@ class InputFile {
 
   private:
     std::string path_;
-    FileIdentity identity_;  // before fd_: the open fills it in
-    int fd_ = -1;
+    FileIdentity identity_;  // before file_: the open fills it in
+    NativeFile file_ = kNoFile;
     std::int64_t position_ = 0;
 };
 
@@ -86,8 +92,8 @@ class OutputFile {
     void writeThrough(const std::uint8_t* data, std::size_t count);
 
     std::string path_;
-    FileIdentity identity_;  // before fd_: the create fills it in
-    int fd_ = -1;
+    FileIdentity identity_;  // before file_: the create fills it in
+    NativeFile file_ = kNoFile;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t buffered_ = 0;
     std::int64_t position_ = 0;
@@ -114,5 +120,9 @@ struct OutputSpot {
     std::string refusal;               // why no output can be made there; empty when one can
 };
 OutputSpot lookAtOutput(const std::string& path);
+
+// The system's reason for a file name that it cannot take, such as a name
+// that holds a folder break.
+std::string invalidNameReason();
 
 }  // namespace tarnwick

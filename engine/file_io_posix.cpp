@@ -7,10 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 
 #include "engine/errors.h"
 #include "engine/file_io.h"
+#include "engine/native_file.h"
 
 namespace tarnwick {
 
@@ -135,20 +135,65 @@ int createOutput(const std::string& path, std::span<const GuardedFile> guarded,
     return fd;
 }
 
+int descriptor(NativeFile file) {
+    return static_cast<int>(file);
+}
+
 }  // namespace
 
-InputFile::InputFile(const std::string& path) : path_(path), fd_(openInput(path, identity_)) {}
+namespace native {
+
+bool writeAll(NativeFile file, const std::uint8_t* data, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t wrote = ::write(descriptor(file), data + done, count - done);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+bool writeAllAt(NativeFile file, std::int64_t offset, const std::uint8_t* data, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t wrote =
+            ::pwrite(descriptor(file), data + done, count - done,
+                     static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+bool close(NativeFile file) {
+    return ::close(descriptor(file)) == 0;
+}
+
+}  // namespace native
+
+InputFile::InputFile(const std::string& path) : path_(path), file_(openInput(path, identity_)) {}
 
 InputFile::~InputFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
+    if (file_ != kNoFile) {
+        ::close(descriptor(file_));
     }
 }
 
 std::int64_t InputFile::read(std::uint8_t* buffer, std::int64_t count) {
     std::int64_t total = 0;
     while (total < count) {
-        ssize_t got = ::read(fd_, buffer + total, static_cast<std::size_t>(count - total));
+        ssize_t got =
+            ::read(descriptor(file_), buffer + total, static_cast<std::size_t>(count - total));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -166,113 +211,14 @@ std::int64_t InputFile::read(std::uint8_t* buffer, std::int64_t count) {
 
 std::int64_t InputFile::size() const {
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) {
+    if (::fstat(descriptor(file_), &info) != 0) {
         return 0;
     }
     return static_cast<std::int64_t>(info.st_size);
 }
 
 OutputFile::OutputFile(const std::string& path, std::span<const GuardedFile> guarded)
-    : path_(path), fd_(createOutput(path, guarded, identity_)) {}
-
-OutputFile::~OutputFile() {
-    try {
-        close();
-    } catch (const CommandError&) {
-        // The command that owns the file is already ending with an error.
-    }
-}
-
-void OutputFile::write(const std::uint8_t* data, std::size_t count) {
-    position_ += static_cast<std::int64_t>(count);
-    if (buffered_ + count > kBufferSize) {
-        flush();
-        if (count >= kBufferSize) {
-            writeThrough(data, count);
-            return;
-        }
-    }
-    if (!buffer_) {
-        buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
-    }
-    std::memcpy(buffer_.get() + buffered_, data, count);
-    buffered_ += count;
-}
-
-void OutputFile::writeAt(std::int64_t offset, const std::uint8_t* data, std::size_t count) {
-    if (offset < 0 ||
-        static_cast<std::uint64_t>(offset) + count > static_cast<std::uint64_t>(position_)) {
-        throw std::out_of_range("writeAt past the bytes written to " + path_);
-    }
-    flush();
-    if (fd_ < 0) {
-        throw CommandError("Stream write error");
-    }
-    std::size_t done = 0;
-    while (done < count) {
-        ssize_t wrote = ::pwrite(fd_, data + done, count - done,
-                                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            throw CommandError("Stream write error");
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-}
-
-void OutputFile::flush() {
-    if (buffered_ > 0) {
-        std::size_t count = buffered_;
-        buffered_ = 0;
-        writeThrough(buffer_.get(), count);
-    }
-}
-
-void OutputFile::close() {
-    if (fd_ < 0) {
-        return;
-    }
-    try {
-        flush();
-    } catch (...) {
-        ::close(fd_);
-        fd_ = -1;
-        throw;
-    }
-    int result = ::close(fd_);
-    fd_ = -1;
-    if (result != 0) {
-        throw CommandError("Stream write error");
-    }
-}
-
-void OutputFile::writeThrough(const std::uint8_t* data, std::size_t count) {
-    if (fd_ < 0) {
-        throw CommandError("Stream write error");
-    }
-    std::size_t done = 0;
-    while (done < count) {
-        ssize_t wrote = ::write(fd_, data + done, count - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            throw CommandError("Stream write error");
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-}
-
-std::int64_t readBlock(InputFile& source, std::uint8_t* buffer, std::int64_t count) {
-    const std::int64_t got = source.read(buffer, count);
-    if (got <= 0) {
-        throw CommandError("Read error in file \"" + source.path() +
-                           "\". The file ended before its size");
-    }
-    return got;
-}
+    : path_(path), file_(createOutput(path, guarded, identity_)) {}
 
 bool regularFileExists(const std::string& path) {
     struct stat info {};
@@ -303,6 +249,10 @@ OutputSpot lookAtOutput(const std::string& path) {
         spot.refusal = notRegular(info.st_mode);
     }
     return spot;
+}
+
+std::string invalidNameReason() {
+    return reason(EINVAL);
 }
 
 }  // namespace tarnwick

@@ -1,10 +1,12 @@
 #include "engine/output_guard.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <utility>
 
 #include "engine/errors.h"
+#include "engine/paths.h"
 
 namespace tarnwick {
 
@@ -12,6 +14,19 @@ namespace {
 
 std::string sameAsOutput(const std::string& earlier) {
     return "It is the same file as the output \"" + earlier + "\".";
+}
+
+// Whether two entries of one folder are one name. Windows folders do not
+// tell letters' cases apart (as far as ASCII goes here: that is what the
+// names the commands form differ in).
+bool sameEntry(const std::string& a, const std::string& b) {
+#ifdef _WIN32
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](char x, char y) { return lower(x) == lower(y); });
+#else
+    return a == b;
+#endif
 }
 
 // Where an output lands: the entry of its folder, which the file created
@@ -26,17 +41,17 @@ struct Landing {
         if (file && other.file && *file == *other.file) {
             return true;
         }
-        return folder == other.folder && entry == other.entry;
+        return folder == other.folder && sameEntry(entry, other.entry);
     }
 };
 
 Landing landingOf(const std::string& name, const OutputSpot& spot) {
     namespace fs = std::filesystem;
-    const fs::path path(name);
+    const fs::path path = pathFromUtf8(name);
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     Landing landing;
-    landing.folder = fileIdentity(folder.string());
-    landing.entry = landing.folder ? path.filename().string() : path.lexically_normal().string();
+    landing.folder = fileIdentity(utf8FromPath(folder));
+    landing.entry = utf8FromPath(landing.folder ? path.filename() : path.lexically_normal());
     if (!spot.isLink) {
         landing.file = spot.file;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ inline constexpr char kPathSeparator = '/';
 // POSIX; "\", "/" and the drive's ":" on Windows).
 bool isFolderBreak(char c);
 
+// True for the characters that separate folders ("/" on POSIX; "\" and "/"
+// on Windows): a drive's ":" is no separator, so "C:" followed by a name is
+// a name in the drive's current folder.
+bool isPathSeparator(char c);
+
 // The folder of a path, with its trailing separator ("" when there is none).
 std::string folderPart(std::string_view path);
 // The name of a path after its folder.
@@ -25,5 +31,11 @@ std::string fileNamePart(std::string_view path);
 std::string extensionPart(std::string_view path);
 
 bool endsWith(std::string_view text, std::string_view tail);
+
+// Paths are UTF-8 text inside the program; these convert to and from the
+// library's paths without the system's narrow code page in between (on
+// Windows that code page cannot hold every name).
+std::filesystem::path pathFromUtf8(std::string_view text);
+std::string utf8FromPath(const std::filesystem::path& path);
 
 }  // namespace tarnwick

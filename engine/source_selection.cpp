@@ -1,6 +1,7 @@
 #include "engine/source_selection.h"
 
 #include <string>
+#include <string_view>
 
 #include "engine/paths.h"
 #include "engine/program_state.h"
@@ -11,8 +12,19 @@ namespace {
 
 const std::string kPlaylistName = "VPLST000.XPL";
 
-std::string folder(const char* name) {
-    return std::string(name) + kPathSeparator;
+// When `dir` is a disc's `from` folder (with its trailing separator), the
+// sibling folder `to`, ending in the separator that `dir` used; else "".
+// Case-sensitive, as the disc layout names its folders.
+std::string siblingFolder(const std::string& dir, std::string_view from, std::string_view to) {
+    if (dir.empty() || !isPathSeparator(dir.back())) {
+        return {};
+    }
+    const std::string_view folder = std::string_view(dir).substr(0, dir.size() - 1);
+    if (!endsWith(folder, from)) {
+        return {};
+    }
+    return std::string(folder.substr(0, folder.size() - from.size())) + std::string(to) +
+           dir.back();
 }
 
 }  // namespace
@@ -26,11 +38,9 @@ void EVOadj(ProgramState& state) {
                                              : std::string();
     names.EVOdir = folderPart(path);
     state.options.eXPLfile = kPlaylistName;
-    // Case-sensitive, as the disc layout names its folders.
-    const std::string videoFolder = folder("HVDVD_TS");
-    if (endsWith(names.EVOdir, videoFolder)) {
-        names.XPLdir =
-            names.EVOdir.substr(0, names.EVOdir.size() - videoFolder.size()) + folder("ADV_OBJ");
+    const std::string playlistFolder = siblingFolder(names.EVOdir, "HVDVD_TS", "ADV_OBJ");
+    if (!playlistFolder.empty()) {
+        names.XPLdir = playlistFolder;
         names.XPLname = kPlaylistName;
         state.options.eXPLfile = names.XPLdir + names.XPLname;
     }
@@ -43,10 +53,9 @@ void XPLadj(ProgramState& state) {
     names.XPLname = fileNamePart(path);
     names.XPLdir = folderPart(path);
     state.buttons.bReadXPL = !names.XPLname.empty();
-    const std::string playlistFolder = folder("ADV_OBJ");
-    if (endsWith(names.XPLdir, playlistFolder)) {
-        names.EVOdir = names.XPLdir.substr(0, names.XPLdir.size() - playlistFolder.size()) +
-                       folder("HVDVD_TS");
+    const std::string videoFolder = siblingFolder(names.XPLdir, "ADV_OBJ", "HVDVD_TS");
+    if (!videoFolder.empty()) {
+        names.EVOdir = videoFolder;
     }
 }
 

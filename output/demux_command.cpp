@@ -75,7 +75,7 @@ void createOutput(const PlannedOutput& output, OutputGuard& guard, ProgramState&
     for (char c : output.tail) {
         if (isFolderBreak(c)) {
             throw CommandError("Cannot create file \"" + output.name + "\". " +
-                               std::strerror(EINVAL));
+                               invalidNameReason());
         }
     }
     *output.file = makeStreamSink(state, host, output.kind, output.code, guard.create(output.name));
@@ -189,8 +189,10 @@ std::string outputPrefixFor(const ProgramState& state, const std::string& base) 
     if (folder.empty()) {
         return base;
     }
-    const bool hasBreak = isFolderBreak(folder.back());
-    return folder + (hasBreak ? "" : std::string(1, kPathSeparator)) + base;
+    // E:\Demux and E:\Demux\ name the same files; a bare drive C: gets its
+    // root, C:\.
+    const bool hasSeparator = isPathSeparator(folder.back());
+    return folder + (hasSeparator ? "" : std::string(1, kPathSeparator)) + base;
 }
 
 OutputGuard guardOfInputs(std::string command, const ProgramState& state,

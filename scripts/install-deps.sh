@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Tarnwick needs, only those that are missing.
-#   scripts/install-deps.sh build|test|bench|screenshot ...
+#   scripts/install-deps.sh build|test|bench|screenshot|windows ...
 # Runs apt-get as root, or through sudo for other users.
 set -euo pipefail
 
@@ -11,6 +11,9 @@ x11_packages=(xvfb xauth openbox xdotool xclip x11-utils)
 test_packages=(libgtest-dev libgmock-dev libvalijson-dev ffmpeg mkvtoolnix "${x11_packages[@]}")
 bench_packages=(hyperfine time ffmpeg mkvtoolnix python3)
 screenshot_packages=(xvfb xauth openbox x11-utils)
+# The cross build for Windows and wine to run its tests; dpkg-dev unpacks the
+# Debian sources of what it compiles itself (scripts/debian-source.sh).
+windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64 dpkg-dev)
 
 wanted=()
 for group in "$@"; do
@@ -19,6 +22,7 @@ for group in "$@"; do
         test) wanted+=("${build_packages[@]}" "${test_packages[@]}") ;;
         bench) wanted+=("${build_packages[@]}" "${bench_packages[@]}") ;;
         screenshot) wanted+=("${build_packages[@]}" "${screenshot_packages[@]}") ;;
+        windows) wanted+=("${build_packages[@]}" "${windows_packages[@]}") ;;
         *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
     esac
 done

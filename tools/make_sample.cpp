@@ -6,6 +6,8 @@
 #include <exception>
 #include <string>
 
+#include "cli/utf8_console.h"
+#include "engine/paths.h"
 #include "tools/sample_disc.h"
 
 namespace {
@@ -23,6 +25,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tarnwick::cli::useUtf8Console(argc, argv);
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
         return usage();
     }
@@ -41,9 +44,12 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        const auto disc = tarnwick::sample::writeSampleDisc(argv[1], seconds);
-        std::printf("%s\n%s\n%s\n%s\n", disc.feature1.c_str(), disc.feature2.c_str(),
-                    disc.feature3.c_str(), disc.playlist.c_str());
+        using tarnwick::utf8FromPath;
+        const auto disc =
+            tarnwick::sample::writeSampleDisc(tarnwick::pathFromUtf8(argv[1]), seconds);
+        std::printf("%s\n%s\n%s\n%s\n", utf8FromPath(disc.feature1).c_str(),
+                    utf8FromPath(disc.feature2).c_str(), utf8FromPath(disc.feature3).c_str(),
+                    utf8FromPath(disc.playlist).c_str());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tarnwick-sample: %s\n", error.what());
         return 1;

@@ -1,5 +1,6 @@
 #include "ui/file_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 
 namespace tarnwick::ui {
@@ -38,7 +39,9 @@ QString showFileDialog(QWidget* parent, const FileDialogRequest& request) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return QString();
     }
-    return dialog.selectedFiles().first();
+    // Qt writes "/" everywhere; the core takes paths as the system writes
+    // them (a backslash on Windows).
+    return QDir::toNativeSeparators(dialog.selectedFiles().first());
 }
 
 }  // namespace tarnwick::ui

@@ -1,5 +1,6 @@
 #include "ui/file_drop.h"
 
+#include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -29,7 +30,7 @@ QStringList localFiles(const QMimeData& data) {
     QStringList files;
     for (const QUrl& url : data.urls()) {
         if (url.isLocalFile()) {
-            files << url.toLocalFile();
+            files << QDir::toNativeSeparators(url.toLocalFile());
         }
     }
     return files;

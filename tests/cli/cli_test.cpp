@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -8,15 +13,18 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/arguments.h"
 #include "cli/console_host.h"
 #include "cli/process_setup.h"
 #include "cli/session.h"
+#include "engine/paths.h"
 #include "tests/cli/cli_run.h"
 #include "tests/support/command.h"
 #include "tests/support/evo_builder.h"
+#include "tests/support/system_reasons.h"
 #include "tools/sample_disc.h"
 
 namespace tarnwick::cli {
@@ -160,7 +168,7 @@ TEST_F(Cli, XplErrorsAndUsage) {
     EXPECT_EQ(missing.status, kExitError);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "Cannot open file \"" + (dir_->path() / "VPLST000.XPL").string() +
-                               "\". No such file or directory\n");
+                               "\". " + test::noSuchFileReason() + "\n");
 
     const std::vector<std::vector<std::string>> cases = {
         {"xpl"},
@@ -225,8 +233,8 @@ TEST_F(Cli, ErrorsGoToStandardErrorWithStatusOne) {
     const CliRun missing = runCli({"read", (dir_->path() / "NONE.EVO").string()});
     EXPECT_EQ(missing.status, kExitError);
     EXPECT_EQ(missing.out, "Opening file NONE.EVO\n");
-    EXPECT_EQ(missing.err, "Cannot open file \"" + (dir_->path() / "NONE.EVO").string() +
-                               "\". No such file or directory\n");
+    EXPECT_EQ(missing.err, "Cannot open file \"" + (dir_->path() / "NONE.EVO").string() + "\". " +
+                               test::noSuchFileReason() + "\n");
 
     const CliRun notFound = runCli({"demux", disc_->feature1.string(), "-o", dir_->path().string(),
                                     "--streams", "a09", "--no-details"});
@@ -288,6 +296,63 @@ TEST_F(Cli, UsageErrors) {
     EXPECT_EQ(rebuild.outputFolder, "D");
 }
 
+// A disc in a folder named "Ü" whose feature is "フィーチャー_1.EVO" and
+// "フィーチャー_2.EVO": its paths as UTF-8 text, as the program keeps them.
+struct NonAsciiDisc {
+    fs::path root;
+    fs::path first;
+};
+
+NonAsciiDisc writeNonAsciiDisc(const fs::path& parent) {
+    const fs::path root = parent / pathFromUtf8("Ü");
+    const sample::SampleDisc disc = sample::writeSampleDisc(root, 4);
+    const fs::path folder = disc.feature1.parent_path();
+    const fs::path first = folder / pathFromUtf8("フィーチャー_1.EVO");
+    fs::rename(disc.feature1, first);
+    fs::rename(disc.feature2, folder / pathFromUtf8("フィーチャー_2.EVO"));
+    return {root, first};
+}
+
+// What a demux of the fixture's disc into `folder` writes, file by file.
+std::vector<std::pair<std::string, test::Bytes>> plainDemux(const fs::path& folder,
+                                                            const std::string& source) {
+    fs::create_directories(folder);
+    EXPECT_EQ(runCli({"demux", source, "-o", folder.string(), "--no-details"}).status, kExitOk);
+    std::vector<std::pair<std::string, test::Bytes>> files;
+    for (const std::string& name : test::filesIn(folder)) {
+        files.emplace_back(name, test::readFile((folder / name).string()));
+    }
+    return files;
+}
+
+TEST_F(Cli, PathsBeyondAsciiWorkEndToEnd) {
+    const std::string feature = "フィーチャー";
+    const NonAsciiDisc disc = writeNonAsciiDisc(dir_->path());
+    const fs::path out = disc.root / pathFromUtf8("出力");
+    fs::create_directories(out);
+    const CliRun run =
+        runCli({"demux", utf8FromPath(disc.first), "-o", utf8FromPath(out), "--no-details"});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(run.out.rfind("Opening file " + feature + "_1.EVO\n", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("Continue on " + feature + "_2.EVO\n"), std::string::npos);
+    EXPECT_NE(run.out.find("Creating " + utf8FromPath(out) + kPathSeparator + feature +
+                           "_1_2.VC-1.stream.0.mpv\n"),
+              std::string::npos);
+    // The same files, under the feature's own name, as from the plain disc.
+    const auto expected = plainDemux(dir_->path() / "plain-for-utf8", disc_->feature1.string());
+    ASSERT_FALSE(expected.empty());
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : expected) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(name.rfind("FEATURE_1_2.", 0), 0u);
+        const std::string renamed = feature + name.substr(std::string("FEATURE").size());
+        names.push_back(renamed);
+        EXPECT_TRUE(test::readFile(utf8FromPath(out / pathFromUtf8(renamed))) == bytes);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(test::filesIn(out), names);
+}
+
 TEST_F(Cli, InterruptStopsLikeCancelAndExitsWith130) {
     // A file long enough for a progress step, where the interrupt is seen.
     const fs::path big = dir_->path() / "big" / "HVDVD_TS" / "FEATURE_1.EVO";
@@ -311,9 +376,13 @@ TEST_F(Cli, InterruptStopsTheXplScan) {
         << "no tag was read";
 }
 
+// The built program, as the system writes its path.
+std::string program() {
+    return utf8FromPath(fs::absolute(pathFromUtf8(TARNWICK_CLI_PROGRAM)).make_preferred());
+}
+
 TEST(CliProgram, HelpAndUsageExitStatuses) {
-    const std::string program =
-        test::shellQuote(std::string(TARNWICK_BINARY_DIR) + "/cli/tarnwick-cli");
+    const std::string quoted = test::shellQuote(program());
     struct Case {
         std::string args;
         int status;
@@ -333,18 +402,18 @@ TEST(CliProgram, HelpAndUsageExitStatuses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const auto run = test::runCommand(program + " " + c.args + " 2>&1");
+        const auto run = test::runCommand(quoted + " " + c.args + " 2>&1");
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.output.rfind(c.start, 0), 0u) << run.output;
     }
-    const auto help = test::runCommand(program + " demux --help");
+    const auto help = test::runCommand(quoted + " demux --help");
     EXPECT_NE(help.output.find("\n  --json FILE "), std::string::npos) << help.output;
     EXPECT_NE(help.output.find("\nExit status: 0 done, 1 an error"), std::string::npos);
 }
 
-std::string program() {
-    return std::string(TARNWICK_BINARY_DIR) + "/cli/tarnwick-cli";
-}
+// Child processes with pipes, signals, FIFOs and file size limits are
+// POSIX's; the Windows twins of these tests follow them.
+#ifndef _WIN32
 
 // The command line that runs tarnwick-cli itself as the child (exec), so
 // that signals sent to the child reach it.
@@ -554,6 +623,54 @@ TEST_F(CliProcess, AFileSizeLimitIsAStreamWriteError) {
     ASSERT_GE(run.err.size(), end.size());
     EXPECT_EQ(run.err.substr(run.err.size() - end.size()), end);
 }
+
+#else  // _WIN32
+
+TEST(CliWindows, CtrlCAndCtrlBreakStopThePassThenEndTheProgram) {
+    for (const unsigned long event : {CTRL_C_EVENT, CTRL_BREAK_EVENT}) {
+        SCOPED_TRACE(event);
+        stopSignal = 0;
+        EXPECT_TRUE(onConsoleControl(event));
+        EXPECT_EQ(stopSignal, SIGINT);
+        EXPECT_FALSE(onConsoleControl(event))
+            << "the second one is the system's: it ends the program";
+    }
+    stopSignal = 0;
+    EXPECT_FALSE(onConsoleControl(CTRL_CLOSE_EVENT));
+    EXPECT_EQ(stopSignal, 0);
+}
+
+TEST_F(Cli, CtrlBreakStopsLikeCancelAndExitsWith130) {
+    const fs::path big = dir_->path() / "big-break" / "HVDVD_TS" / "FEATURE_1.EVO";
+    sample::writeSampleDisc(dir_->path() / "big-break", 12);
+    ASSERT_TRUE(onConsoleControl(CTRL_BREAK_EVENT));
+    const CliRun run = runCli({"read", big.string(), "--full", "--no-details"});
+    EXPECT_EQ(run.status, kExitInterrupted);
+    EXPECT_NE(run.out.find("Done.\n\n"), std::string::npos);
+    EXPECT_EQ(run.out.find("Continue on"), std::string::npos);
+}
+
+// The program itself, started by the system with a command line in UTF-16:
+// its arguments reach it whole, and its log is UTF-8 with the same line
+// ends as on every platform.
+TEST_F(Cli, TheProgramTakesItsArgumentsAsTheSystemGivesThem) {
+    const std::string feature = "フィーチャー";
+    const NonAsciiDisc disc = writeNonAsciiDisc(dir_->path() / "program");
+    const fs::path out = disc.root / pathFromUtf8("出力");
+    fs::create_directories(out);
+    const auto run = test::runCommand(
+        test::shellQuote(program()) + " demux " + test::shellQuote(utf8FromPath(disc.first)) +
+        " -o " + test::shellQuote(utf8FromPath(out)) + " --no-details" + test::discardingErrors());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.rfind("Opening file " + feature + "_1.EVO\n", 0), 0u) << run.output;
+    EXPECT_EQ(run.output.find('\r'), std::string::npos);
+    const CliRun inProcess =
+        runCli({"demux", utf8FromPath(disc.first), "-o", utf8FromPath(out), "--no-details"});
+    EXPECT_EQ(run.output, inProcess.out) << "the same log as the command run in-process";
+    EXPECT_TRUE(fs::exists(out / pathFromUtf8(feature + "_1_2.VC-1.stream.0.mpv")));
+}
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace tarnwick::cli

@@ -1,11 +1,14 @@
 #include "engine/file_io.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <stdexcept>
@@ -13,7 +16,11 @@
 
 #include "engine/errors.h"
 #include "tests/support/evo_builder.h"
+#include "tests/support/symbolic_link.h"
+#include "tests/support/system_reasons.h"
+#ifndef _WIN32
 #include "tests/support/file_size_limit.h"
+#endif
 
 namespace tarnwick {
 namespace {
@@ -43,7 +50,7 @@ TEST_F(FileIo, MissingSourceGivesTheOpenErrorWithNameAndReason) {
         FAIL() << "opened a missing file";
     } catch (const CommandError& error) {
         EXPECT_EQ(std::string(error.what()),
-                  "Cannot open file \"" + missing + "\". No such file or directory");
+                  "Cannot open file \"" + missing + "\". " + test::noSuchFileReason());
     }
     EXPECT_FALSE(fs::exists(missing));
 }
@@ -73,7 +80,7 @@ TEST_F(FileIo, AnOpenFileIsHeldExclusively) {
             FAIL() << "created a file that is open";
         } catch (const CommandError& error) {
             EXPECT_EQ(std::string(error.what()),
-                      "Cannot create file \"" + path("a.evo") + "\". The file is in use.");
+                      "Cannot create file \"" + path("a.evo") + "\". " + test::fileInUseReason());
         }
     }
     EXPECT_EQ(test::readFile(path("a.evo")), test::counting(10))
@@ -151,10 +158,13 @@ TEST_F(FileIo, CreateErrorsNameTheFile) {
         FAIL();
     } catch (const CommandError& error) {
         EXPECT_EQ(std::string(error.what()),
-                  "Cannot create file \"" + inMissingFolder + "\". No such file or directory");
+                  "Cannot create file \"" + inMissingFolder + "\". " + test::noSuchFolderReason());
     }
 }
 
+// Pipes, sockets, devices at a path and file size limits are POSIX's; the
+// Windows twins of these tests are in file_io_win32_test.cpp.
+#ifndef _WIN32
 TEST_F(FileIo, AWritePastTheFileSizeLimitIsAStreamWriteError) {
     OutputFile out(path("out.mpv"));
     OutputFile direct(path("direct.mpv"));
@@ -236,6 +246,8 @@ TEST_F(FileIo, OnlyRegularFilesAreReadOrWritten) {
     EXPECT_FALSE(regularFileExists(path("none.EVO")));
 }
 
+#endif  // _WIN32
+
 TEST_F(FileIo, AnOutputNameThatIsALinkIsReplacedNotFollowed) {
     test::writeFile(path("elsewhere.bin"), test::counting(50));
     struct Case {
@@ -245,14 +257,18 @@ TEST_F(FileIo, AnOutputNameThatIsALinkIsReplacedNotFollowed) {
     const Case cases[] = {
         {"a link to a file", path("elsewhere.bin")},
         {"a link to nothing", path("nothing.bin")},
+#ifndef _WIN32
         {"a link to a device", "/dev/null"},
+#endif
         {"a link to a folder", dir_.string()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = path("out.mpv");
         fs::remove(name);
-        fs::create_symlink(c.target, name);
+        if (!test::makeSymbolicLink(c.target, name)) {
+            GTEST_SKIP() << test::kNoSymbolicLinks;
+        }
         EXPECT_TRUE(lookAtOutput(name).isLink);
         EXPECT_EQ(lookAtOutput(name).refusal, "");
         {
@@ -272,18 +288,20 @@ TEST_F(FileIo, IdentitiesSeeThroughLinks) {
     test::writeFile(path("a.EVO"), test::counting(10));
     test::writeFile(path("b.EVO"), test::counting(10));
     fs::create_hard_link(path("a.EVO"), path("hard.EVO"));
-    fs::create_symlink(path("a.EVO"), path("soft.EVO"));
     const auto a = fileIdentity(path("a.EVO"));
     ASSERT_TRUE(a.has_value());
     EXPECT_EQ(fileIdentity(path("hard.EVO")), a);
-    EXPECT_EQ(fileIdentity(path("soft.EVO")), a);
     EXPECT_NE(fileIdentity(path("b.EVO")), a);
     EXPECT_EQ(fileIdentity(path("none.EVO")), std::nullopt);
-    EXPECT_EQ(InputFile(path("soft.EVO")).identity(), *a);
-    EXPECT_EQ(lookAtOutput(path("soft.EVO")).file, a);
     EXPECT_EQ(lookAtOutput(path("hard.EVO")).file, a);
     EXPECT_FALSE(lookAtOutput(path("hard.EVO")).isLink);
     EXPECT_EQ(lookAtOutput(path("none.EVO")).file, std::nullopt);
+    if (!test::makeSymbolicLink(path("a.EVO"), path("soft.EVO"))) {
+        GTEST_SKIP() << test::kNoSymbolicLinks;
+    }
+    EXPECT_EQ(fileIdentity(path("soft.EVO")), a);
+    EXPECT_EQ(InputFile(path("soft.EVO")).identity(), *a);
+    EXPECT_EQ(lookAtOutput(path("soft.EVO")).file, a);
 }
 
 TEST_F(FileIo, AGuardedFileIsRefusedBeforeItIsEmptied) {

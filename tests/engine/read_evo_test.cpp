@@ -9,6 +9,7 @@
 
 #include "engine/errors.h"
 #include "tests/support/disc_fixture.h"
+#include "tests/support/system_reasons.h"
 
 namespace tarnwick {
 namespace {
@@ -162,7 +163,7 @@ TEST_F(ReadEvo, MissingSourceEndsWithTheOpenErrorAndBoxesReset) {
         FAIL() << "no error";
     } catch (const CommandError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + videoFolder() +
-                                                 "/FEATURE_1.EVO\". No such file or directory");
+                                                 "/FEATURE_1.EVO\". " + test::noSuchFileReason());
     }
     EXPECT_EQ(host.lines, Lines{"Opening file FEATURE_1.EVO"});
     EXPECT_FALSE(state.boxes.audio[0].enabled);

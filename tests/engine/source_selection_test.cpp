@@ -92,5 +92,38 @@ TEST(SourceSelection, EmptyAndShortNames) {
     EXPECT_FALSE(state.buttons.bReadXPL);
 }
 
+#ifdef _WIN32
+TEST(SourceSelection, WindowsPathsSplitAtEitherSeparatorAndTheDrive) {
+    struct Case {
+        const char* path;
+        Names names;
+    };
+    const Case cases[] = {
+        {"D:\\HVDVD_TS\\FEATURE_1.EVO",
+         {"D:\\HVDVD_TS\\", "FEATURE_1.EVO", "FEATURE_1", "D:\\ADV_OBJ\\", "VPLST000.XPL",
+          "D:\\ADV_OBJ\\VPLST000.XPL", true, true}},
+        {"E:/disc/HVDVD_TS/FEATURE_1.EVO",
+         {"E:/disc/HVDVD_TS/", "FEATURE_1.EVO", "FEATURE_1", "E:/disc/ADV_OBJ/", "VPLST000.XPL",
+          "E:/disc/ADV_OBJ/VPLST000.XPL", true, true}},
+        {"\\\\server\\disc\\HVDVD_TS\\FEATURE_1.EVO",
+         {"\\\\server\\disc\\HVDVD_TS\\", "FEATURE_1.EVO", "FEATURE_1",
+          "\\\\server\\disc\\ADV_OBJ\\", "VPLST000.XPL", "\\\\server\\disc\\ADV_OBJ\\VPLST000.XPL",
+          true, true}},
+        {"D:FEATURE_1.EVO",
+         {"D:", "FEATURE_1.EVO", "FEATURE_1", "", "", "VPLST000.XPL", true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ProgramState state;
+        chooseEvo(state, c.path);
+        expectNames(state, c.names);
+    }
+    ProgramState state;
+    chooseXpl(state, "E:\\disc\\ADV_OBJ\\VPLST000.XPL");
+    EXPECT_EQ(state.names.EVOdir, "E:\\disc\\HVDVD_TS\\");
+    EXPECT_EQ(state.names.XPLdir, "E:\\disc\\ADV_OBJ\\");
+}
+#endif
+
 }  // namespace
 }  // namespace tarnwick

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -13,9 +11,13 @@
 
 #include "engine/errors.h"
 #include "engine/file_io.h"
+#include "engine/paths.h"
 #include "engine/read_evo.h"
 #include "tests/support/disc_fixture.h"
+#include "tests/support/symbolic_link.h"
+#ifndef _WIN32
 #include "tests/support/file_size_limit.h"
+#endif
 #include "tests/support/late_streams.h"
 
 namespace tarnwick {
@@ -95,7 +97,9 @@ class Demux : public testing::Test, public test::DiscFixture {
         fs::create_directories(outputFolder());
     }
     std::string outputFolder() const { return (dir.path() / "out").string(); }
-    std::string output(const std::string& name) const { return outputFolder() + "/" + name; }
+    std::string output(const std::string& name) const {
+        return outputFolder() + kPathSeparator + name;
+    }
     void readAndDemux() {
         readEvoCommand(state, host);
         host.lines.clear();
@@ -137,15 +141,17 @@ TEST_F(Demux, NamesAndOrderOfTheOutputFiles) {
         {"folder",
          folder,
          "mpv",
-         {folder + "/FEATURE_1.VC-1.stream.0.mpv", folder + "/FEATURE_1.DD+.stream.02.mpa",
-          folder + "/FEATURE_1.Ext.Subpicture.15.sup"}},
+         {output("FEATURE_1.VC-1.stream.0.mpv"), output("FEATURE_1.DD+.stream.02.mpa"),
+          output("FEATURE_1.Ext.Subpicture.15.sup")}},
         {"folder with its separator",
-         folder + "/",
+         folder + kPathSeparator,
          "mpv",
-         {folder + "/FEATURE_1.VC-1.stream.0.mpv", folder + "/FEATURE_1.DD+.stream.02.mpa",
-          folder + "/FEATURE_1.Ext.Subpicture.15.sup"}},
-        {"empty extension", folder, "", {folder + "/FEATURE_1.VC-1.stream.0."}},
-        {"extension with its dot", folder, ".m2v", {folder + "/FEATURE_1.VC-1.stream.0..m2v"}},
+         {output("FEATURE_1.VC-1.stream.0.mpv"), output("FEATURE_1.DD+.stream.02.mpa"),
+          output("FEATURE_1.Ext.Subpicture.15.sup")}},
+#ifndef _WIN32  // Windows drops a name's trailing dot: such a name is refused there
+        {"empty extension", folder, "", {output("FEATURE_1.VC-1.stream.0.")}},
+#endif
+        {"extension with its dot", folder, ".m2v", {output("FEATURE_1.VC-1.stream.0..m2v")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,7 +202,7 @@ TEST_F(Demux, LogOfARunOverBothFilesOfAFeature) {
     demuxCommand(state, host);
     const std::string folder = outputFolder();
     EXPECT_EQ(host.lines, (Lines{"Opening file FEATURE_1.EVO", "File size: 0 Mbytes.",
-                                 "Creating " + folder + "/FEATURE_1.VC-1.stream.0.mpv",
+                                 "Creating " + output("FEATURE_1.VC-1.stream.0.mpv"),
                                  "Continue on FEATURE_2.EVO", "Done.", ""}));
     EXPECT_EQ(test::readFile(output("FEATURE_1.VC-1.stream.0.mpv")),
               first.elementary.at("VC-1.stream.0.mpv") + second.elementary.at("VC-1.stream.0.mpv"));
@@ -204,7 +210,7 @@ TEST_F(Demux, LogOfARunOverBothFilesOfAFeature) {
 
     host.lines.clear();
     demuxCommand(state, host);
-    EXPECT_EQ(host.lines[2], "Creating " + folder + "/FEATURE_1_2.VC-1.stream.0.mpv")
+    EXPECT_EQ(host.lines[2], "Creating " + output("FEATURE_1_2.VC-1.stream.0.mpv"))
         << "the second run's names carry the mark of the first";
 }
 
@@ -283,13 +289,20 @@ TEST_F(Demux, CreateErrorsReleaseTheSourceAndKeepEarlierFilesEmpty) {
     };
     const std::string folder = outputFolder();
     const Case cases[] = {
-        {"missing output folder", folder + "/missing", "DD+.stream.02",
-         folder + "/missing/FEATURE_1.VC-1.stream.0.mpv"},
+        {"missing output folder", output("missing"), "DD+.stream.02",
+         output("missing") + kPathSeparator + "FEATURE_1.VC-1.stream.0.mpv"},
         {"a caption with a folder break", folder, "../../escaped",
-         folder + "/FEATURE_1.../../escaped.mpa"},
-        {"a caption naming a subfolder", folder, "sub/x", folder + "/FEATURE_1.sub/x.mpa"},
+         output("FEATURE_1.../../escaped.mpa")},
+        {"a caption naming a subfolder", folder, "sub/x", output("FEATURE_1.sub/x.mpa")},
+#ifdef _WIN32
+        // Windows would write a stream of the file before the colon.
+        {"a caption with a colon", folder, "DD+.stream.02.en:fr",
+         output("FEATURE_1.DD+.stream.02.en:fr.mpa")},
+        {"a caption with a question mark", folder, "DD+.stream.02.What?",
+         output("FEATURE_1.DD+.stream.02.What?.mpa")},
+#endif
     };
-    fs::create_directories(folder + "/FEATURE_1.sub");
+    fs::create_directories(output("FEATURE_1.sub"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         state.options.eWorkdir = c.workdir;
@@ -309,11 +322,15 @@ TEST_F(Demux, CreateErrorsReleaseTheSourceAndKeepEarlierFilesEmpty) {
         EXPECT_NE(host.lines.back(), "Done.");
     }
     EXPECT_FALSE(fs::exists(dir.path() / "escaped.mpa"));
-    EXPECT_TRUE(fs::is_empty(folder + "/FEATURE_1.sub"));
-    EXPECT_EQ(fs::file_size(folder + "/FEATURE_1.VC-1.stream.0.mpv"), 0u)
+#ifdef _WIN32
+    EXPECT_FALSE(fs::exists(output("FEATURE_1.DD+.stream.02.en")));
+#endif
+    EXPECT_TRUE(fs::is_empty(output("FEATURE_1.sub")));
+    EXPECT_EQ(fs::file_size(output("FEATURE_1.VC-1.stream.0.mpv")), 0u)
         << "files created before the failure stay, empty";
 }
 
+#ifndef _WIN32  // a file size limit is POSIX's
 TEST_F(Demux, AFullDiskIsAStreamWriteErrorAndTheSourceIsUntouched) {
     const Streams streams = manyStreams(20, 10);
     choose(writeEvo("FEATURE_1.EVO", streams.file));
@@ -333,6 +350,8 @@ TEST_F(Demux, AFullDiskIsAStreamWriteErrorAndTheSourceIsUntouched) {
     EXPECT_FALSE(state.buttons.bCancel);
 }
 
+#endif  // _WIN32
+
 TEST_F(Demux, RefusesOutputsThatAreAFileItReadsOrEachOther) {
     const Streams first = manyStreams(3, 12);
     const Streams second = manyStreams(2, 13);
@@ -350,28 +369,41 @@ TEST_F(Demux, RefusesOutputsThatAreAFileItReadsOrEachOther) {
     };
     struct Case {
         const char* what;
-        std::function<void()> arrange;
+        std::function<bool()> arrange;  // false: this system cannot make it
         std::string refused;
         std::string reason;
     };
+    // The symbolic links come last: some systems make none.
     const Case cases[] = {
-        {"a symbolic link to the second file", [&] { fs::create_symlink(secondFile, mpeg2); },
-         mpeg2, readsReason(secondFile)},
-        {"a symbolic link to the source", [&] { fs::create_symlink(source, dd); }, dd,
-         readsReason(source)},
-        {"a hard link to the source", [&] { fs::create_hard_link(source, dd); }, dd,
-         readsReason(source)},
-        {"a hard link to the second file", [&] { fs::create_hard_link(secondFile, dts); }, dts,
-         readsReason(secondFile)},
+        {"a hard link to the source",
+         [&] {
+             fs::create_hard_link(source, dd);
+             return true;
+         },
+         dd, readsReason(source)},
+        {"a hard link to the second file",
+         [&] {
+             fs::create_hard_link(secondFile, dts);
+             return true;
+         },
+         dts, readsReason(secondFile)},
         {"two boxes with one caption",
-         [&] { state.boxes.audio[1].caption = state.boxes.audio[0].caption; }, dd,
-         "It is the same file as the output \"" + dd + "\"."},
+         [&] {
+             state.boxes.audio[1].caption = state.boxes.audio[0].caption;
+             return true;
+         },
+         dd, "It is the same file as the output \"" + dd + "\"."},
         {"two names of one file",
          [&] {
              test::writeFile(dd, test::counting(30));
              fs::create_hard_link(dd, dts);
+             return true;
          },
          dts, "It is the same file as the output \"" + dd + "\"."},
+        {"a symbolic link to the second file",
+         [&] { return test::makeSymbolicLink(secondFile, mpeg2); }, mpeg2, readsReason(secondFile)},
+        {"a symbolic link to the source", [&] { return test::makeSymbolicLink(source, dd); }, dd,
+         readsReason(source)},
     };
     const auto boxes = state.boxes;
     for (const Case& c : cases) {
@@ -382,7 +414,9 @@ TEST_F(Demux, RefusesOutputsThatAreAFileItReadsOrEachOther) {
         test::writeFile(earlier, test::counting(20));
         state.boxes = boxes;
         state.names.EVObase = "FEATURE_1_2";
-        c.arrange();
+        if (!c.arrange()) {
+            GTEST_SKIP() << test::kNoSymbolicLinks;
+        }
         host.lines.clear();
         try {
             demuxCommand(state, host);
@@ -403,8 +437,10 @@ TEST_F(Demux, AnOutputNameThatIsALinkElsewhereBecomesTheOutput) {
     readEvoCommand(state, host);
     const std::string elsewhere = (dir.path() / "elsewhere.bin").string();
     test::writeFile(elsewhere, test::counting(40));
-    fs::create_symlink(elsewhere, output("MOVIE.VC-1.stream.0.mpv"));
-    fs::create_symlink(dir.path() / "nothing.bin", output("MOVIE.DD.stream.00.mpa"));
+    if (!test::makeSymbolicLink(elsewhere, output("MOVIE.VC-1.stream.0.mpv")) ||
+        !test::makeSymbolicLink(dir.path() / "nothing.bin", output("MOVIE.DD.stream.00.mpa"))) {
+        GTEST_SKIP() << test::kNoSymbolicLinks;
+    }
     demuxCommand(state, host);
     EXPECT_EQ(test::readFile(elsewhere), test::counting(40));
     EXPECT_FALSE(fs::exists(dir.path() / "nothing.bin"));
@@ -413,6 +449,34 @@ TEST_F(Demux, AnOutputNameThatIsALinkElsewhereBecomesTheOutput) {
         EXPECT_FALSE(fs::is_symlink(output("MOVIE." + std::string(name))));
         EXPECT_EQ(test::readFile(output("MOVIE." + std::string(name))),
                   streams.elementary.at(name));
+    }
+}
+
+TEST(OutputPrefix, JoinsTheFolderAndTheBaseAsTheSystemWritesPaths) {
+    struct Case {
+        const char* workdir;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"", "FEATURE_1"},  // the current folder
+#ifdef _WIN32
+        {"E:\\Demux", "E:\\Demux\\FEATURE_1"},
+        {"E:\\Demux\\", "E:\\Demux\\FEATURE_1"},
+        {"E:/Demux/", "E:/Demux/FEATURE_1"},
+        {"C:", "C:\\FEATURE_1"},  // the drive's root
+        {"\\\\server\\share", "\\\\server\\share\\FEATURE_1"},
+#else
+        {"/media/demux", "/media/demux/FEATURE_1"},
+        {"/media/demux/", "/media/demux/FEATURE_1"},
+        {"C:", "C:/FEATURE_1"},  // a folder like any other
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.workdir);
+        ProgramState state;
+        state.options.eWorkdir = c.workdir;
+        state.names.EVObase = "FEATURE_1";
+        EXPECT_EQ(outputPrefix(state), c.prefix);
     }
 }
 

@@ -11,10 +11,15 @@
 
 #include "engine/errors.h"
 #include "engine/file_io.h"
+#include "engine/paths.h"
 #include "engine/read_evo.h"
 #include "playlist/read_xpl.h"
 #include "tests/support/disc_fixture.h"
+#include "tests/support/symbolic_link.h"
+#include "tests/support/system_reasons.h"
+#ifndef _WIN32
 #include "tests/support/file_size_limit.h"
+#endif
 
 namespace tarnwick {
 namespace {
@@ -103,7 +108,9 @@ class Rebuild : public testing::Test, public test::DiscFixture {
         fs::create_directories(outputFolder());
     }
     std::string outputFolder() const { return (dir.path() / "out").string(); }
-    std::string output(const std::string& name) const { return outputFolder() + "/" + name; }
+    std::string output(const std::string& name) const {
+        return outputFolder() + kPathSeparator + name;
+    }
     void readEvo() {
         readEvoCommand(state, host);
         host = test::RecordingHost();
@@ -248,14 +255,14 @@ TEST_F(Rebuild, OutputNamesOfASingleFile) {
         std::string name;
     };
     const Case cases[] = {
-        {folder, folder + "/FEATURE_1.rebuilt.EVO"},
-        {folder + "/", folder + "/FEATURE_1.rebuilt.EVO"},
+        {folder, output("FEATURE_1.rebuilt.EVO")},
+        {folder + kPathSeparator, output("FEATURE_1.rebuilt.EVO")},
         {"", "FEATURE_1.rebuilt.EVO"},  // in the current folder
     };
     const CurrentFolder inside(dir.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.workdir);
-        fs::remove(folder + "/FEATURE_1.rebuilt.EVO");
+        fs::remove(output("FEATURE_1.rebuilt.EVO"));
         state.options.eWorkdir = c.workdir;
         host.lines.clear();
         rebuildCommand(state, host);
@@ -427,18 +434,18 @@ TEST_F(Rebuild, FilesThatCannotBeOpenedOrCreated) {
         {"no source chosen",
          "",
          folder,
-         "Cannot open file \"\". No such file or directory",
+         "Cannot open file \"\". " + test::emptyNameReason(),
          {"Opening file "}},
         {"missing source",
          missing,
          folder,
-         "Cannot open file \"" + missing + "\". No such file or directory",
+         "Cannot open file \"" + missing + "\". " + test::noSuchFileReason(),
          {"Opening file FEATURE_1.EVO"}},
         {"missing output folder",
          present,
-         folder + "/missing",
-         "Cannot create file \"" + folder + "/missing/MOVIE.rebuilt.EVO\". " +
-             "No such file or directory",
+         output("missing"),
+         "Cannot create file \"" + output("missing") + kPathSeparator + "MOVIE.rebuilt.EVO\". " +
+             test::noSuchFolderReason(),
          {"Opening file MOVIE.EVO", "File size: 0 Mbytes."}},
     };
     for (const Case& c : cases) {
@@ -461,6 +468,8 @@ TEST_F(Rebuild, FilesThatCannotBeOpenedOrCreated) {
     }
 }
 
+// File size limits and attribute files are POSIX's.
+#ifndef _WIN32
 TEST_F(Rebuild, AFullDiskIsAStreamWriteErrorAndTheSourceIsUntouched) {
     Twin twin;
     for (int i = 0; i < 1000; ++i) {  // more than the output's buffer
@@ -500,6 +509,8 @@ TEST_F(Rebuild, AFileThatEndsBeforeItsSizeEndsThePassWithAnError) {
     EXPECT_FALSE(state.buttons.bCancel);
 }
 
+#endif  // _WIN32
+
 TEST_F(Rebuild, RefusesAnOutputThatIsAFileItReads) {
     Twin twin;
     twin.pack(vc1(0x55), vc1(0x55));
@@ -514,17 +525,17 @@ TEST_F(Rebuild, RefusesAnOutputThatIsAFileItReads) {
         bool hardLink;
     };
     const Case cases[] = {
-        {"the source", output("FEATURE_1.rebuilt.EVO"), first, false, false},
-        {"the second file", output("FEATURE_1_2.rebuilt.EVO"), second, true, false},
         {"the source, hard linked", output("FEATURE_1.rebuilt.EVO"), first, false, true},
         {"the second file, hard linked", output("FEATURE_1_2.rebuilt.EVO"), second, true, true},
+        {"the source", output("FEATURE_1.rebuilt.EVO"), first, false, false},
+        {"the second file", output("FEATURE_1_2.rebuilt.EVO"), second, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.hardLink) {
             fs::create_hard_link(c.target, c.outputName);
-        } else {
-            fs::create_symlink(c.target, c.outputName);
+        } else if (!test::makeSymbolicLink(c.target, c.outputName)) {
+            GTEST_SKIP() << test::kNoSymbolicLinks;
         }
         state.options.cbContinue = c.cbContinue;
         host.lines.clear();

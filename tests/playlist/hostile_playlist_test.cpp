@@ -17,6 +17,7 @@
 #include "playlist/read_xpl.h"
 #include "tests/playlist/playlist_samples.h"
 #include "tests/support/disc_fixture.h"
+#include "tests/support/system_reasons.h"
 
 namespace tarnwick {
 namespace {
@@ -272,8 +273,8 @@ TEST_F(HostilePlaylist, LabelsNeverNameFilesOutsideTheOutputFolder) {
     } catch (const CommandError& error) {
         EXPECT_EQ(std::string(error.what()),
                   "Cannot create file \"" +
-                      (out / "FEATURE_1.DD.stream.01.../../../escaped.mpa").string() +
-                      "\". Invalid argument");
+                      (out / "FEATURE_1.DD.stream.01.../../../escaped.mpa").string() + "\". " +
+                      test::invalidNameReason());
     }
     // Unticking the box leaves the harmless ".." label, which stays a name.
     state.boxes.audio[1].checked = false;
@@ -282,7 +283,7 @@ TEST_F(HostilePlaylist, LabelsNeverNameFilesOutsideTheOutputFolder) {
     std::vector<std::string> written;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
         if (entry.is_regular_file()) {
-            written.push_back(fs::relative(entry.path(), dir.path()).string());
+            written.push_back(fs::relative(entry.path(), dir.path()).generic_string());
         }
     }
     std::sort(written.begin(), written.end());

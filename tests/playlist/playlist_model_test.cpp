@@ -13,6 +13,7 @@
 #include "playlist/read_xpl.h"
 #include "tests/playlist/playlist_samples.h"
 #include "tests/support/disc_fixture.h"
+#include "tests/support/system_reasons.h"
 #include "tools/sample_disc.h"
 
 namespace tarnwick {
@@ -310,7 +311,7 @@ TEST(PlaylistModel, RefusesWhatIsNoPlaylistFile) {
         return std::string("no error");
     };
     EXPECT_EQ(errorOf([&] { readPlaylist(path); }),
-              "Cannot open file \"" + path + "\". No such file or directory");
+              "Cannot open file \"" + path + "\". " + test::noSuchFileReason());
 
     test::writeText(path, "<?xml version=\"1.0\"?>\n<Manifest/>\n");
     EXPECT_EQ(errorOf([&] { readPlaylist(path); }),
@@ -327,7 +328,7 @@ TEST(PlaylistModel, RefusesWhatIsNoPlaylistFile) {
         // Another reader holds the file, as a running pass holds its source.
         InputFile holder(path);
         EXPECT_EQ(errorOf([&] { readPlaylist(path); }),
-                  "Cannot open file \"" + path + "\". The file is in use.");
+                  "Cannot open file \"" + path + "\". " + test::fileInUseReason());
     }
     EXPECT_EQ(readPlaylist(path), parsePlaylist(test::tidewaterPlaylist("60fps"), path));
 

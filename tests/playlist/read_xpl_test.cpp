@@ -10,10 +10,12 @@
 
 #include "engine/errors.h"
 #include "engine/file_io.h"
+#include "engine/paths.h"
 #include "engine/read_evo.h"
 #include "engine/source_selection.h"
 #include "tests/playlist/playlist_samples.h"
 #include "tests/support/disc_fixture.h"
+#include "tests/support/system_reasons.h"
 
 namespace tarnwick {
 namespace {
@@ -34,7 +36,7 @@ class ReadXpl : public testing::Test, public test::DiscFixture {
     std::string playlistPath() const { return (dir.path() / "ADV_OBJ" / "VPLST000.XPL").string(); }
     void writePlaylist(const std::string& text) { test::writeText(playlistPath(), text); }
     // Chooses HVDVD_TS/<name> as the source, which points eXPLfile at the playlist.
-    void chooseSource(const std::string& name) { choose(videoFolder() + "/" + name); }
+    void chooseSource(const std::string& name) { choose(videoFolder() + kPathSeparator + name); }
     void readXpl(const XplReadSettings& settings = {}) { readXplCommand(state, host, settings); }
     std::string filesizeLine() const {
         return "Filesize: " + std::to_string(fs::file_size(playlistPath())) + " bytes";
@@ -360,7 +362,7 @@ TEST_F(ReadXpl, AMissingFileEndsTheCommandWithTheButtonOff) {
         FAIL() << "no error";
     } catch (const CommandError& error) {
         EXPECT_EQ(std::string(error.what()),
-                  "Cannot open file \"" + playlistPath() + "\". No such file or directory");
+                  "Cannot open file \"" + playlistPath() + "\". " + test::noSuchFileReason());
     }
     EXPECT_TRUE(host.lines.empty());
     EXPECT_FALSE(audio(1).enabled);
@@ -369,6 +371,8 @@ TEST_F(ReadXpl, AMissingFileEndsTheCommandWithTheButtonOff) {
     EXPECT_EQ(state.playlist.tags, Lines{"<kept>"});
 }
 
+// On Windows no other program can change a file that a command holds.
+#ifndef _WIN32
 // Shortens the playlist while it is read, as another program might.
 class ShrinkingHost : public test::RecordingHost {
   public:
@@ -396,6 +400,7 @@ TEST_F(ReadXpl, AFileEndingBeforeItsSizeIsAReadError) {
     EXPECT_EQ(shrinking.status.size(), 1u) << "one block read, then no endless retry";
     EXPECT_TRUE(state.buttons.bReadXPL);
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace tarnwick

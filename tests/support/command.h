@@ -1,6 +1,9 @@
 #pragma once
 
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
+
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -15,9 +18,14 @@ struct CommandResult {
     std::string output;  // what it wrote to stdout
 };
 
-// Runs a shell command and collects its standard output; what it writes to
-// standard error is passed on to the test's.
+// Runs a shell command (sh on POSIX, cmd on Windows) and collects its
+// standard output; what it writes to standard error is passed on to the test's.
 CommandResult runCommand(const std::string& command);
+
+// What a command line ends with to send its standard error nowhere.
+std::string discardingErrors();
+
+#ifndef _WIN32
 
 struct ChildOptions {
     // The watchdog: a child still running after this long is killed, so that
@@ -71,10 +79,14 @@ class ChildProcess {
     bool reaped_ = false;
 };
 
+#endif  // _WIN32
+
 // True when `name` is a program on the PATH (ffmpeg, ffprobe, mkvmerge, ...).
+// Always false on Windows: the commands that run the peers are written for
+// the POSIX shell.
 bool haveProgram(const std::string& name);
 
-// Quotes a path or argument for the shell.
+// Quotes a path or argument for the shell that runCommand uses.
 std::string shellQuote(const std::string& text);
 
 // The names of the files in a folder, sorted.
@@ -89,7 +101,8 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    // The full name of `name` in the folder, as UTF-8.
+    std::string file(const std::string& name) const;
 
   private:
     std::filesystem::path path_;
