@@ -30,7 +30,8 @@ const CommandText kCommandTexts[] = {
      "usage: tarnwick-cli demux SOURCE [-o DIR] [--streams LIST] [--playlist PLAYLIST [--title "
      "N]]\n"
      "                          [--json FILE] [--no-continue] [--full] [--no-count-frames]\n"
-     "                          [--no-details] [--ext VIDEO,AUDIO,SUB] [--progress]",
+     "                          [--no-details] [--ext VIDEO,AUDIO,SUB|codec]\n"
+     "                          [--subtitles raw|pgs] [--mkvmerge] [--progress]",
      "Reads the file as \"read\" does, then writes its streams into one file each (\"Demux\"),\n"
      "named after the source and the stream: FEATURE_1_2.DD+.stream.01.mpa. Without\n"
      "--streams every stream is written, also one that first appears after the ~300 MB\n"
@@ -38,7 +39,10 @@ const CommandText kCommandTexts[] = {
      "--playlist the whole title is written: the title whose clips play SOURCE (or title\n"
      "N), its clips read in order (looked for in SOURCE's folder) into the same files,\n"
      "exactly the streams that the title lists and the files hold, named after the first\n"
-     "clip and the playlist's labels: FEATURE_1.DD+.6ch.stream.01.en.mpa."},
+     "clip and the playlist's labels: FEATURE_1.DD+.6ch.stream.01.en.mpa. With --ext codec\n"
+     "the files are made for a muxer: each gets its codec's extension (.vc1, .eac3, ...),\n"
+     "LPCM is written as WAV and subpictures as PGS subtitles; --mkvmerge then also writes\n"
+     "PREFIX.mkvmerge.json, which `mkvmerge @PREFIX.mkvmerge.json` turns into one MKV."},
     {"xpl", "the title of a playlist that plays an EVO file (\"Read XPL\")",
      "usage: tarnwick-cli xpl PLAYLIST [--evo SOURCE] [--tags] [--tree] [--progress]",
      "Reads a VPLST000.XPL and shows the title that plays SOURCE (\"Read XPL\"): its\n"
@@ -118,6 +122,7 @@ std::vector<std::string> splitCommas(const std::string& text) {
 struct RawValues {
     std::string streams;
     std::string extensions;
+    std::string subtitles;
     std::string playlist;
     std::string json;
     std::string outputFolder;
@@ -239,8 +244,18 @@ class Grammar {
         addReadOptions(sub);
         keep(sub, "--ext",
              sub->add_option("--ext", raw_.extensions,
-                             "output extensions, at most 5 characters each\n(default: mpv,mpa,sup)")
-                 ->option_text("VIDEO,AUDIO,SUB"));
+                             "output extensions, at most 5 characters each\n(default: mpv,mpa,sup);"
+                             " \"codec\": files for a muxer,\neach with its codec's extension, "
+                             "LPCM as WAV,\nsubpictures as PGS")
+                 ->option_text("VIDEO,AUDIO,SUB|codec"));
+        keep(sub, "--subtitles",
+             sub->add_option("--subtitles", raw_.subtitles,
+                             "how subpictures are written: raw (the disc's units,\n"
+                             "the default) or pgs (PGS subtitles, .sup)")
+                 ->option_text("raw|pgs"));
+        sub->add_flag("--mkvmerge", parsed_.mkvmergeJob,
+                      "also write PREFIX.mkvmerge.json (and the chapters),\na mkvmerge option "
+                      "file that makes one MKV of the\nfiles");
         addProgress(sub);
     }
 
@@ -322,7 +337,17 @@ void takeRawValues(Grammar& grammar, const RawValues& raw, Arguments& parsed) {
         parsed.streams = parseStreamList(raw.streams);
     }
     if (given(grammar, command, "--ext")) {
-        parsed.extensions = parseExtensions(raw.extensions);
+        if (raw.extensions == "codec") {
+            parsed.filesForMuxing = true;
+        } else {
+            parsed.extensions = parseExtensions(raw.extensions);
+        }
+    }
+    if (given(grammar, command, "--subtitles")) {
+        if (raw.subtitles != "raw" && raw.subtitles != "pgs") {
+            throw UsageError{"--subtitles takes raw or pgs: '" + raw.subtitles + "'"};
+        }
+        parsed.subtitlesAsPgs = raw.subtitles == "pgs";
     }
     if (given(grammar, command, "--json")) {
         parsed.json = raw.jsonToOutput ? std::string(kStandardOutput) : raw.json;

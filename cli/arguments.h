@@ -35,6 +35,11 @@ struct Arguments {
     std::optional<std::string> outputFolder;
     std::optional<std::vector<BoxName>> streams;
     std::optional<std::vector<std::string>> extensions;  // video, audio, subpicture
+    // "--ext codec": files for a muxer (codec extensions, LPCM as WAV,
+    // subpictures as PGS), as the window's "Files for muxing".
+    bool filesForMuxing = false;
+    bool subtitlesAsPgs = false;  // "--subtitles pgs"
+    bool mkvmergeJob = false;     // "--mkvmerge": the window's "mkvmerge job"
 };
 
 // Throws UsageError with a short reason when the arguments make no sense.

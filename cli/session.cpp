@@ -42,6 +42,9 @@ void applyOptions(const Arguments& arguments, ProgramState& state) {
         options.eAudioExt = (*arguments.extensions)[1];
         options.eSubExt = (*arguments.extensions)[2];
     }
+    options.cbFilesForMuxing = arguments.filesForMuxing;
+    options.subtitlesAsPgs = arguments.subtitlesAsPgs;
+    options.cbMkvmergeJob = arguments.mkvmergeJob;
     options.eEVOfile = arguments.source;
     EVOadj(state);
 }

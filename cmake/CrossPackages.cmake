@@ -51,6 +51,7 @@ endfunction()
 
 tarnwick_cross_header_only(nlohmann_json nlohmann_json::nlohmann_json nlohmann)
 tarnwick_cross_header_only(CLI11 CLI11::CLI11 CLI)
+tarnwick_cross_header_only(valijson valijson valijson)
 
 # pugixml: its one source file, with the headers of the same source tree.
 if(TARNWICK_PUGIXML_SOURCE_DIR)

@@ -13,7 +13,7 @@ bench_packages=(hyperfine time ffmpeg mkvtoolnix python3)
 screenshot_packages=(xvfb xauth openbox x11-utils)
 # The cross build for Windows and wine to run its tests; dpkg-dev unpacks the
 # Debian sources of what it compiles itself (scripts/debian-source.sh).
-windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64 dpkg-dev)
+windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64 dpkg-dev libvalijson-dev)
 
 wanted=()
 for group in "$@"; do
