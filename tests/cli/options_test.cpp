@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/console_host.h"
+#include "engine/paths.h"
 #include "engine/program_state.h"
 #include "tests/cli/cli_run.h"
 #include "tests/support/command.h"
@@ -64,10 +65,13 @@ class Options : public testing::Test {
                 {"{OTHER}", (other / "OTHER.EVO").string()},
                 {"{EMPTY}", (other / "EMPTY.EVO").string()}};
     }
+    // The places in a text, and a "/" after one as the system's separator.
     static std::string placed(std::string text) {
         for (const auto& [key, value] : places()) {
             for (std::size_t at; (at = text.find(key)) != std::string::npos;) {
-                text.replace(at, key.size(), value);
+                const bool joined = text.compare(at + key.size(), 1, "/") == 0;
+                text.replace(at, key.size() + (joined ? 1 : 0),
+                             joined ? value + kPathSeparator : value);
             }
         }
         return text;

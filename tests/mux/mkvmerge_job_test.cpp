@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/errors.h"
+#include "engine/paths.h"
 #include "mux/language_code.h"
 #include "mux/mkvmerge_job.h"
 #include "tests/mux/mux_test_fixture.h"
@@ -161,7 +162,8 @@ TEST_F(MkvmergeJobPeer, AudioAndSubtitlesStartAtTheirDelaysFromTheFirstPicture) 
 }
 
 TEST(MkvmergeJob, ArgumentsFollowTheRulesForDefaultsDelaysRatesAndOddValues) {
-    const std::string here = std::filesystem::current_path().string();
+    const std::string here = std::filesystem::current_path().string() + kPathSeparator;
+    const std::string out = here + "out" + kPathSeparator;
     MkvmergeJob job;
     job.prefix = "out/F";
     job.inputs = {
@@ -174,13 +176,13 @@ TEST(MkvmergeJob, ArgumentsFollowTheRulesForDefaultsDelaysRatesAndOddValues) {
     const MkvmergeArguments arguments = mkvmergeArguments(job);
     // b.ac3 starts 1 ms before the picture: everything else moves 1 ms later.
     const std::vector<std::vector<std::string>> groups = {
-        {"--output", here + "/out/F.mkv"},
-        {"--language", "0:und", "--default-track-flag", "0:yes", "--sync", "0:1", here + "/v.m2v"},
-        {"--language", "0:und", "--default-track-flag", "0:yes", "--sync", "0:1", here + "/a.ac3"},
+        {"--output", out + "F.mkv"},
+        {"--language", "0:und", "--default-track-flag", "0:yes", "--sync", "0:1", here + "v.m2v"},
+        {"--language", "0:und", "--default-track-flag", "0:yes", "--sync", "0:1", here + "a.ac3"},
         {"--language", "0:en", "--track-name", "0:Main", "--default-track-flag", "0:no",
-         here + "/b.ac3"},
+         here + "b.ac3"},
         {"--language", "0:und", "--default-track-flag", "0:no", "--sync", "0:2",
-         "--default-duration", "0:30000/1001p", here + "/c.h264"},
+         "--default-duration", "0:30000/1001p", here + "c.h264"},
     };
     std::vector<std::string> expected;
     for (const std::vector<std::string>& group : groups) {

@@ -578,7 +578,9 @@ TEST_F(Demux, AppearingStreamsAreWrittenOnlyWhereTheCaptionSaysSo) {
 
     fs::remove_all(outputFolder());
     fs::create_directories(outputFolder());
-    ASSERT_EQ(::symlink(source.c_str(), output("LATE.late audio.mpa").c_str()), 0);
+    if (!test::makeSymbolicLink(source, output("LATE.late audio.mpa"))) {
+        GTEST_SKIP() << test::kNoSymbolicLinks;
+    }
     readEvoCommand(state, host);
     try {
         demuxCommand(state, host, DemuxChoices{onlyAudio});

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/paths.h"
 #include "engine/program_state.h"
 #include "engine/read_evo.h"
 #include "output/demux_command.h"
@@ -60,9 +61,9 @@ TEST_F(FilesForMuxing, CodecExtensionsWavAndPgsBesideUnchangedStreams) {
                                   "FEATURE_1.MLP.stream.04.thd", "FEATURE_1.Subpicture.00.sup",
                                   "FEATURE_1.Subpicture.01.sup", "FEATURE_1.Subpicture.02.sup",
                                   "FEATURE_1.VC-1.stream.0.vc1"}));
-    EXPECT_NE(
-        std::find(log.begin(), log.end(), "Creating " + muxing + "/FEATURE_1.LPCM.stream.03.wav"),
-        log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "Creating " + muxing + kPathSeparator + "FEATURE_1.LPCM.stream.03.wav"),
+              log.end());
 
     // Streams that a muxer takes as they are keep their bytes.
     const std::pair<const char*, const char*> same[] = {
