@@ -17,6 +17,7 @@
 #include "tests/cli/cli_run.h"
 #include "tests/support/command.h"
 #include "tests/support/evo_builder.h"
+#include "tests/support/system_reasons.h"
 #include "tools/sample_disc.h"
 
 namespace tarnwick::cli {
@@ -65,9 +66,15 @@ class Options : public testing::Test {
                 {"{OTHER}", (other / "OTHER.EVO").string()},
                 {"{EMPTY}", (other / "EMPTY.EVO").string()}};
     }
-    // The places in a text, and a "/" after one as the system's separator.
+    // The places in a text, and a "/" after one as the system's separator;
+    // {OUTJ} is {OUT} with its separator as a JSON string writes them;
+    // {NOFILE} the system's reason for a file that is not there.
     static std::string placed(std::string text) {
-        for (const auto& [key, value] : places()) {
+        auto all = places();
+        const std::string out = all["{OUT}"] + kPathSeparator;
+        all["{OUTJ}"] = nlohmann::json(out).dump().substr(1, nlohmann::json(out).dump().size() - 2);
+        all["{NOFILE}"] = test::noSuchFileReason();
+        for (const auto& [key, value] : all) {
             for (std::size_t at; (at = text.find(key)) != std::string::npos;) {
                 const bool joined = text.compare(at + key.size(), 1, "/") == 0;
                 text.replace(at, key.size() + (joined ? 1 : 0),
@@ -226,7 +233,7 @@ TEST_F(Options, EveryOptionAndErrorPath) {
         {"--json -",
          {"demux", "{F1}", "-o", "{OUT}", "--streams", "v0", "--json", "-"},
          0,
-         {"\"output\": \"{OUT}/FEATURE_1_2.VC-1.stream.0.mpv\""},
+         {"\"output\": \"{OUTJ}FEATURE_1_2.VC-1.stream.0.mpv\""},
          {"Creating"},
          {"Creating {OUT}/FEATURE_1_2.VC-1.stream.0.mpv\n"},
          Names{"FEATURE_1_2.VC-1.stream.0.mpv"}},
@@ -281,14 +288,14 @@ TEST_F(Options, EveryOptionAndErrorPath) {
          1,
          {"Opening file NONE.EVO\n"},
          {},
-         {"Cannot open file \"{DIR}/NONE.EVO\". No such file or directory\n"},
+         {"Cannot open file \"{DIR}/NONE.EVO\". {NOFILE}\n"},
          {}},
         {"a missing playlist",
          {"demux", "{F1}", "-o", "{OUT}", "--playlist", "{DIR}/NONE.XPL"},
          1,
          {},
          {"Opening"},
-         {"Cannot open file \"{DIR}/NONE.XPL\". No such file or directory\n"},
+         {"Cannot open file \"{DIR}/NONE.XPL\". {NOFILE}\n"},
          Names{}},
         {"a malformed playlist",
          {"read", "{F1}", "--playlist", "{DIR}/bad.xpl"},
@@ -317,7 +324,7 @@ TEST_F(Options, EveryOptionAndErrorPath) {
          {},
          {"Opening"},
          {"Cannot open file \"" + placed("{LONE}").substr(0, placed("{LONE}").size() - 5) +
-          "2.EVO\". No such file or directory\n"},
+          "2.EVO\". {NOFILE}\n"},
          Names{}},
         {"a stream the source lacks",
          {"demux", "{F1}", "-o", "{OUT}", "--streams", "a09"},
@@ -352,7 +359,7 @@ TEST_F(Options, EveryOptionAndErrorPath) {
          1,
          {},
          {},
-         {"Cannot open file \"{DIR}/NONE.XPL\". No such file or directory\n"},
+         {"Cannot open file \"{DIR}/NONE.XPL\". {NOFILE}\n"},
          {}},
         // usage errors
         {"no SOURCE", {"demux", "--streams", "v0"}, 2, {}, {}, {"SOURCE is required"}, {}},
