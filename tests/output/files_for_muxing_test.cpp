@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -127,6 +130,48 @@ TEST_F(FilesForMuxing, OffByDefaultTheNamesAreTheDesigns) {
     const Bytes sub = file(plain, "FEATURE_1.Subpicture.00.sup");
     ASSERT_GE(sub.size(), 2u);
     EXPECT_EQ(std::string(sub.begin(), sub.begin() + 2), "SP") << "the raw units with records";
+}
+
+// The job's --sync values are the streams' time stamp differences. In the
+// sample (see its golden log) video stream 0 starts at PTS 0x16E3A = 93754 and
+// every audio stream at 0x15F90 = 90000: the audio comes 3754 ticks = 41.7 ms
+// early, so the video and the PGS subtitles, which count from the video's
+// first picture, go 42 ms later and the audio not at all.
+TEST_F(FilesForMuxing, TheJobsSyncValuesAreTheTimeStampDifferences) {
+    test::DiscFixture disc;
+    const auto sample = sample::writeSampleDisc(disc.dir.path() / "disc");
+    disc.choose(sample.feature1.string());
+    const std::string folder = dir.file("job");
+    fs::create_directories(folder);
+    disc.state.options.eWorkdir = folder;
+    disc.state.options.cbFilesForMuxing = true;
+    disc.state.options.cbMkvmergeJob = true;
+    readEvoCommand(disc.state, disc.host);
+    demuxCommand(disc.state, disc.host);
+
+    const Bytes text = test::readFile(folder + "/FEATURE_1_2.mkvmerge.json");
+    const auto arguments = nlohmann::json::parse(text.begin(), text.end());
+    std::map<std::string, std::string> syncOf;  // file name -> its --sync, "" for none
+    std::string sync;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string argument = arguments[i];
+        if (argument == "--sync") {
+            sync = arguments[i + 1];
+            ++i;
+        } else if (argument.rfind("--", 0) == 0) {
+            ++i;
+        } else {
+            syncOf[fs::path(argument).filename().string()] = sync;
+            sync.clear();
+        }
+    }
+    EXPECT_EQ(syncOf["FEATURE_1_2.VC-1.stream.0.vc1"], "0:42");
+    for (const char* audio :
+         {"FEATURE_1_2.DD+.stream.00.eac3", "FEATURE_1_2.DTSHD.stream.02.dts"}) {
+        EXPECT_EQ(syncOf.count(audio), 1u) << audio;
+        EXPECT_EQ(syncOf[audio], "") << audio;
+    }
+    EXPECT_EQ(syncOf["FEATURE_1_2.Subpicture.00.sup"], "0:42");
 }
 
 }  // namespace
