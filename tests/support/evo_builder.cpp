@@ -253,7 +253,9 @@ void EvoMuxer::addUnit(const StreamSpec& stream, const Bytes& data,
         pes.streamIdExtension = stream.streamIdExtension;
         Bytes prefix;
         if (stream.substreamId) {
-            prefix = substreamHeader(*stream.substreamId);
+            const auto own = substreamHeaders_.find(*stream.substreamId);
+            prefix = own == substreamHeaders_.end() ? substreamHeader(*stream.substreamId)
+                                                    : Bytes{*stream.substreamId} + own->second;
         }
         const std::size_t room = kPackSize - kPackHeaderSize - pesHeaderSize(pes) - prefix.size();
         std::size_t take = std::min(room, data.size() - done);
