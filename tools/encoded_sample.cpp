@@ -27,9 +27,8 @@ using test::StreamSpec;
 
 constexpr std::uint64_t kStartPts = 90000;
 constexpr std::int64_t kSampleRate = 48000;
-constexpr int kPicturesPerSecond = 24;  // counted as the plain sample counts them
+constexpr int kPicturesPerSecond = 24;  // the length and the cut, as the plain sample counts them
 constexpr int kGroupPictures = 12;      // a closed group, and a navigation unit
-constexpr int kLongestPieceSeconds = 10;
 constexpr std::uint64_t kAudioStagger = 450;  // 5 ms between the audio streams' starts
 
 const StreamSpec kVideo{0xE2, std::nullopt, std::nullopt};
@@ -46,6 +45,7 @@ std::uint64_t samplesToTicks(std::int64_t samples) {
     return static_cast<std::uint64_t>(samples) * 90000 / kSampleRate;
 }
 
+// A unit in each subpicture stream every 24 pictures, as in the plain sample.
 bool subpictureAt(int picture) {
     return picture % 24 == 5;
 }
@@ -260,16 +260,17 @@ std::vector<PlacedSubpicture> encodedSampleSubpictures(int seconds) {
     return units;
 }
 
-SampleDisc writeEncodedSampleDisc(const std::filesystem::path& root, int seconds) {
-    if (seconds < 2) {
-        throw std::runtime_error("a sample feature lasts at least 2 seconds");
+SampleDisc writeEncodedSampleDisc(const std::filesystem::path& root, int seconds,
+                                  int pieceSeconds) {
+    if (seconds < 2 || pieceSeconds < 1) {
+        throw std::runtime_error("a sample feature lasts at least 2 seconds, a piece at least 1");
     }
     requireFfmpegEncoders({"libx264", "eac3", "dca", "truehd"});
     SampleDisc disc{root / "HVDVD_TS" / "FEATURE_1.EVO", root / "HVDVD_TS" / "FEATURE_2.EVO",
                     root / "HVDVD_TS" / "FEATURE_3.EVO", root / "ADV_OBJ" / "VPLST000.XPL"};
     std::filesystem::create_directories(root / "HVDVD_TS");
     std::filesystem::create_directories(root / "ADV_OBJ");
-    Streams streams = encodeStreams(std::min(seconds, kLongestPieceSeconds));
+    Streams streams = encodeStreams(std::min(seconds, pieceSeconds));
     const int pictures = seconds * kPicturesPerSecond;
     const int firstPart = (pictures / 2 / kGroupPictures) * kGroupPictures;
     writePart(disc.feature1, streams, 0, firstPart);

@@ -18,9 +18,11 @@ namespace tarnwick::sample {
 // most ten seconds is encoded once and repeated with time stamps running
 // on: each picture has its PTS and DTS, each audio packet the PTS that its
 // first frame's sample count gives. The audio streams start 5 ms apart, all
-// before the first picture. Throws std::runtime_error when ffmpeg or one of
-// its encoders is missing, or a file cannot be written.
-SampleDisc writeEncodedSampleDisc(const std::filesystem::path& root, int seconds = 8);
+// before the first picture. `pieceSeconds` bounds the piece (a shorter one
+// encodes faster and repeats more often). Throws std::runtime_error when
+// ffmpeg or one of its encoders is missing, or a file cannot be written.
+SampleDisc writeEncodedSampleDisc(const std::filesystem::path& root, int seconds = 8,
+                                  int pieceSeconds = 10);
 
 // A subpicture unit of the encoded sample as it was put in.
 struct PlacedSubpicture {

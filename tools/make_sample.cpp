@@ -21,7 +21,7 @@ int usage() {
         "extended cut) and DIR/ADV_OBJ/VPLST000.XPL\n"
         "  --encoded  the same layout with streams that players decode, made with ffmpeg\n"
         "             (libx264, eac3, dca, truehd): H.264 video, two E-AC-3, DTS, LPCM and\n"
-        "             TrueHD audio, about 2.5 MB per second; a piece of at most 10 seconds\n"
+        "             TrueHD audio, about 2.9 MB per second; a piece of at most 10 seconds\n"
         "             is encoded once and repeated\n",
         stderr);
     return 2;

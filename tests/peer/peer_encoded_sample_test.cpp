@@ -28,7 +28,10 @@ namespace {
 
 using test::shellQuote;
 
-constexpr int kSeconds = 4;
+// Three times a piece of two seconds: every stream starts over inside
+// either file, and the cut between the files (at 3 s) lies inside a piece.
+constexpr int kSeconds = 6;
+constexpr int kPieceSeconds = 2;
 
 // Start time in seconds per stream, as ffprobe reads a file, keyed by the
 // stream's id in a program stream ("0x1e2", "0xc0", ...), else its index.
@@ -65,7 +68,7 @@ class EncodedSampleMkv : public testing::Test {
         }
         dir_ = new test::TempDir("tarnwick_encoded");
         try {
-            disc_ = sample::writeEncodedSampleDisc(dir_->path() / "disc", kSeconds);
+            disc_ = sample::writeEncodedSampleDisc(dir_->path() / "disc", kSeconds, kPieceSeconds);
         } catch (const std::runtime_error& error) {
             failure_ = error.what();
             return;
