@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "engine/paths.h"
@@ -300,7 +299,20 @@ Bytes readFile(const std::string& path) {
     if (!in) {
         throw std::runtime_error("cannot read " + path);
     }
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // In blocks: rendered pictures run to hundreds of megabytes, which a
+    // byte-wise copy takes long over in a sanitizer build.
+    Bytes bytes;
+    constexpr std::size_t kBlock = 1 << 20;
+    while (in) {
+        const std::size_t size = bytes.size();
+        bytes.resize(size + kBlock);
+        in.read(reinterpret_cast<char*>(bytes.data() + size), kBlock);
+        bytes.resize(size + static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    return bytes;
 }
 
 }  // namespace tarnwick::test
