@@ -268,9 +268,9 @@ SampleDisc writeEncodedSampleDisc(const std::filesystem::path& root, int seconds
     requireFfmpegEncoders({"libx264", "eac3", "dca", "truehd"});
     SampleDisc disc{root / "HVDVD_TS" / "FEATURE_1.EVO", root / "HVDVD_TS" / "FEATURE_2.EVO",
                     root / "HVDVD_TS" / "FEATURE_3.EVO", root / "ADV_OBJ" / "VPLST000.XPL"};
+    Streams streams = encodeStreams(std::min(seconds, pieceSeconds));
     std::filesystem::create_directories(root / "HVDVD_TS");
     std::filesystem::create_directories(root / "ADV_OBJ");
-    Streams streams = encodeStreams(std::min(seconds, pieceSeconds));
     const int pictures = seconds * kPicturesPerSecond;
     const int firstPart = (pictures / 2 / kGroupPictures) * kGroupPictures;
     writePart(disc.feature1, streams, 0, firstPart);
