@@ -1,4 +1,4 @@
-// tarnwick-sample DIR [--seconds N]: writes the sample disc layout.
+// tarnwick-sample DIR [--seconds N] [--encoded]: writes the sample disc layout.
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,16 +8,21 @@
 
 #include "cli/utf8_console.h"
 #include "engine/paths.h"
+#include "tools/encoded_sample.h"
 #include "tools/sample_disc.h"
 
 namespace {
 
 int usage() {
     std::fputs(
-        "usage: tarnwick-sample DIR [--seconds N]\n"
+        "usage: tarnwick-sample DIR [--seconds N] [--encoded]\n"
         "writes DIR/HVDVD_TS/FEATURE_1.EVO and FEATURE_2.EVO (a feature of N seconds in all,\n"
         "default 8, about 0.9 MB per second), FEATURE_3.EVO (the half-second epilogue of an\n"
-        "extended cut) and DIR/ADV_OBJ/VPLST000.XPL\n",
+        "extended cut) and DIR/ADV_OBJ/VPLST000.XPL\n"
+        "  --encoded  the same layout with streams that players decode, made with ffmpeg\n"
+        "             (libx264, eac3, dca, truehd): H.264 video, two E-AC-3, DTS, LPCM and\n"
+        "             TrueHD audio, about 2.9 MB per second; a piece of at most 10 seconds\n"
+        "             is encoded once and repeated\n",
         stderr);
     return 2;
 }
@@ -30,6 +35,7 @@ int main(int argc, char** argv) {
         return usage();
     }
     int seconds = 8;
+    bool encoded = false;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
             char* end = nullptr;
@@ -39,14 +45,17 @@ int main(int argc, char** argv) {
                            stderr);
                 return 2;
             }
+        } else if (std::strcmp(argv[i], "--encoded") == 0) {
+            encoded = true;
         } else {
             return usage();
         }
     }
     try {
         using tarnwick::utf8FromPath;
-        const auto disc =
-            tarnwick::sample::writeSampleDisc(tarnwick::pathFromUtf8(argv[1]), seconds);
+        const auto root = tarnwick::pathFromUtf8(argv[1]);
+        const auto disc = encoded ? tarnwick::sample::writeEncodedSampleDisc(root, seconds)
+                                  : tarnwick::sample::writeSampleDisc(root, seconds);
         std::printf("%s\n%s\n%s\n%s\n", utf8FromPath(disc.feature1).c_str(),
                     utf8FromPath(disc.feature2).c_str(), utf8FromPath(disc.feature3).c_str(),
                     utf8FromPath(disc.playlist).c_str());

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "engine/paths.h"
@@ -253,7 +252,9 @@ void EvoMuxer::addUnit(const StreamSpec& stream, const Bytes& data,
         pes.streamIdExtension = stream.streamIdExtension;
         Bytes prefix;
         if (stream.substreamId) {
-            prefix = substreamHeader(*stream.substreamId);
+            const auto own = substreamHeaders_.find(*stream.substreamId);
+            prefix = own == substreamHeaders_.end() ? substreamHeader(*stream.substreamId)
+                                                    : Bytes{*stream.substreamId} + own->second;
         }
         const std::size_t room = kPackSize - kPackHeaderSize - pesHeaderSize(pes) - prefix.size();
         std::size_t take = std::min(room, data.size() - done);
@@ -298,7 +299,20 @@ Bytes readFile(const std::string& path) {
     if (!in) {
         throw std::runtime_error("cannot read " + path);
     }
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // In blocks: rendered pictures run to hundreds of megabytes, which a
+    // byte-wise copy takes long over in a sanitizer build.
+    Bytes bytes;
+    constexpr std::size_t kBlock = 1 << 20;
+    while (in) {
+        const std::size_t size = bytes.size();
+        bytes.resize(size + kBlock);
+        in.read(reinterpret_cast<char*>(bytes.data() + size), kBlock);
+        bytes.resize(size + static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    return bytes;
 }
 
 }  // namespace tarnwick::test

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -97,6 +98,13 @@ class EvoMuxer {
                  std::optional<std::uint64_t> pts = std::nullopt,
                  std::optional<std::uint64_t> dts = std::nullopt);
 
+    // Packets of the private stream 1 substream `substreamId` carry these
+    // bytes after the id instead of those of substreamHeader(), such as the
+    // format of an LPCM stream.
+    void setSubstreamHeader(std::uint8_t substreamId, Bytes afterId) {
+        substreamHeaders_[substreamId] = std::move(afterId);
+    }
+
     // Appends raw bytes (a hand-made pack, garbage, ...).
     void addRaw(const Bytes& bytes) { bytes_ += bytes; }
 
@@ -111,6 +119,7 @@ class EvoMuxer {
 
     Bytes bytes_;
     std::uint64_t scr_ = 0;
+    std::map<std::uint8_t, Bytes> substreamHeaders_;
 };
 
 // MPEG-2 video (stream 0xE0) holding `pictures` picture start codes and
