@@ -52,7 +52,7 @@ bool subpictureAt(int picture) {
 
 PlacedSubpicture subpicture(int picture, int stream) {
     return {stream, kStartPts + picturesToTicks(picture),
-            sampleSubpictureSpec(picture / 24, stream)};
+            sampleSubpictureContent(picture / 24, stream)};
 }
 
 // The video piece repeated: picture n (in decoding order) of the feature.
@@ -151,7 +151,7 @@ std::string surroundTones(int base, int seconds) {
            " -map 0:a";
 }
 
-constexpr test::LpcmSpec kLpcm{16, 48000, 2};
+constexpr LpcmFormat kLpcm{16, 48000, 2};
 constexpr std::int64_t kLpcmFrameSamples = 480;  // 1920 bytes: one packet, 10 ms
 
 // One second of 16-bit stereo LPCM, a sine of whole hertz on each side (so
@@ -237,7 +237,7 @@ void writePart(const std::filesystem::path& path, Streams& streams, int first, i
         if (subpictureAt(n)) {
             for (int s = 0; s < 3; ++s) {
                 const PlacedSubpicture unit = subpicture(n, s);
-                muxer.addUnit(kSubpictures[s], test::subpictureUnit(unit.spec), unit.pts);
+                muxer.addUnit(kSubpictures[s], test::subpictureUnit(unit.content), unit.pts);
             }
         }
         if (muxer.size() >= (8u << 20)) {

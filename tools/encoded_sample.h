@@ -28,7 +28,7 @@ SampleDisc writeEncodedSampleDisc(const std::filesystem::path& root, int seconds
 struct PlacedSubpicture {
     int stream = 0;         // 0-2: substream 0x20 + stream
     std::uint64_t pts = 0;  // its time stamp, 90 kHz
-    test::SubpictureSpec spec;
+    test::SubpictureContent content;
 };
 
 // The units of an encoded sample's feature (FEATURE_1 and FEATURE_2) of

@@ -68,7 +68,7 @@ Bytes mlpFrame(std::uint32_t& seed) {
 }
 
 Bytes subpictureUnit(int index, int stream) {
-    return test::subpictureUnit(sampleSubpictureSpec(index, stream));
+    return test::subpictureUnit(sampleSubpictureContent(index, stream));
 }
 
 void writeFeaturePart(const std::filesystem::path& path, int firstPicture, int pictures) {

@@ -6,7 +6,7 @@
 
 namespace tarnwick::sample {
 
-test::SubpictureSpec sampleSubpictureSpec(int index, int stream) {
+test::SubpictureContent sampleSubpictureContent(int index, int stream) {
     constexpr int kWidth = 480;
     constexpr int kHeight = 48;
     test::IndexPicture picture{kWidth, kHeight, {}};
@@ -19,19 +19,19 @@ test::SubpictureSpec sampleSubpictureSpec(int index, int stream) {
             }
         }
     }
-    test::SubpictureSpec spec;
-    spec.layout = test::UnitLayout::Hd;
-    spec.x = (1920 - kWidth) / 2;
-    spec.y = 1080 - 120 - 60 * stream;
-    spec.picture = std::move(picture);
-    spec.stopDelay = 176;  // 176 x 1024 ticks: two seconds
-    spec.palette.assign(256, test::YCbCr{16, 128, 128});
-    spec.palette[1] = {235, 128, 128};  // white
-    spec.palette[2] = {210, 16, 146};   // yellow
-    spec.palette[3] = {170, 166, 16};   // cyan
-    spec.transparency.assign(256, 255);
-    spec.transparency[1] = spec.transparency[2] = spec.transparency[3] = 0;
-    return spec;
+    test::SubpictureContent content;
+    content.layout = test::UnitLayout::Hd;
+    content.x = (1920 - kWidth) / 2;
+    content.y = 1080 - 120 - 60 * stream;
+    content.picture = std::move(picture);
+    content.stopDelay = 176;  // 176 x 1024 ticks: two seconds
+    content.palette.assign(256, test::YCbCr{16, 128, 128});
+    content.palette[1] = {235, 128, 128};  // white
+    content.palette[2] = {210, 16, 146};   // yellow
+    content.palette[3] = {170, 166, 16};   // cyan
+    content.transparency.assign(256, 255);
+    content.transparency[1] = content.transparency[2] = content.transparency[3] = 0;
+    return content;
 }
 
 }  // namespace tarnwick::sample

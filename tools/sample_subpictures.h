@@ -10,6 +10,6 @@ namespace tarnwick::sample {
 // Stream `stream` (0-2) sits higher the larger it is; the blocks' colours
 // cycle with `index` + `stream`, so that pictures of neighbouring indexes or
 // streams can be told apart.
-test::SubpictureSpec sampleSubpictureSpec(int index, int stream);
+test::SubpictureContent sampleSubpictureContent(int index, int stream);
 
 }  // namespace tarnwick::sample

@@ -17,7 +17,6 @@ namespace tarnwick {
 namespace {
 
 using test::Bytes;
-using test::LpcmSpec;
 using test::operator+;
 using Samples = std::vector<std::int32_t>;
 
@@ -48,7 +47,7 @@ class LpcmWav : public testing::Test {
 // that cut sample groups and read blocks that cut packets.
 TEST_F(LpcmWav, SamplesComeBackAsTheyWentIn) {
     const struct {
-        LpcmSpec spec;
+        LpcmFormat format;
         std::uint32_t mask;
     } cases[] = {
         {{16, 48000, 2}, 0x3}, {{16, 48000, 1}, 0x4}, {{16, 96000, 6}, 0x3F},
@@ -56,56 +55,60 @@ TEST_F(LpcmWav, SamplesComeBackAsTheyWentIn) {
         {{24, 48000, 2}, 0x3}, {{24, 96000, 2}, 0x3}, {{24, 48000, 1}, 0x4},
     };
     for (const auto& c : cases) {
-        const LpcmSpec& spec = c.spec;
-        SCOPED_TRACE(std::to_string(spec.bits) + " bits, " + std::to_string(spec.channels) +
-                     " ch, " + std::to_string(spec.sampleRate));
+        const LpcmFormat& format = c.format;
+        SCOPED_TRACE(std::to_string(format.bitsPerSample) + " bits, " +
+                     std::to_string(format.channels) + " ch, " + std::to_string(format.sampleRate));
         const std::size_t frames = 4000;
-        const Samples samples = test::lpcmTestSamples(spec.bits, frames * spec.channels);
-        const Bytes stream =
-            test::lpcmProgramStream(test::lpcmHeader(spec), test::lpcmPayload(spec, samples), 1999);
+        const Samples samples =
+            test::lpcmTestSamples(format.bitsPerSample, frames * format.channels);
+        const Bytes stream = test::lpcmProgramStream(test::lpcmHeader(format),
+                                                     test::lpcmPayload(format, samples), 1999);
         const auto run =
             test::writeLpcmWav(stream, wavPath(), test::blockCuts(stream.size(), 5000));
 
-        EXPECT_EQ(run.format, (LpcmFormat{spec.bits, spec.sampleRate, spec.channels}));
+        EXPECT_EQ(run.format, format);
         EXPECT_EQ(run.frames, frames);
         EXPECT_EQ(run.droppedBytes, 0u);
         const auto file = wav();
         EXPECT_EQ(file.riffTag, "RIFF");
-        EXPECT_EQ(file.channels, spec.channels);
-        EXPECT_EQ(file.sampleRate, static_cast<std::uint32_t>(spec.sampleRate));
-        EXPECT_EQ(file.containerBits, spec.bits == 16 ? 16 : 24);
+        EXPECT_EQ(file.channels, format.channels);
+        EXPECT_EQ(file.sampleRate, static_cast<std::uint32_t>(format.sampleRate));
+        EXPECT_EQ(file.containerBits, format.bitsPerSample == 16 ? 16 : 24);
         if (file.formatTag == 0xFFFE) {
-            EXPECT_EQ(file.validBits, spec.bits);
+            EXPECT_EQ(file.validBits, format.bitsPerSample);
             EXPECT_EQ(file.channelMask, c.mask);
         } else {
-            EXPECT_TRUE(spec.bits == 16 && spec.channels <= 2) << "plain PCM only for 16 bits";
+            EXPECT_TRUE(format.bitsPerSample == 16 && format.channels <= 2)
+                << "plain PCM only for 16 bits";
         }
-        EXPECT_EQ(file.blockAlign, spec.channels * (spec.bits == 16 ? 2 : 3));
-        EXPECT_EQ(wavSamples(spec.bits), inWav(samples, spec.bits));
+        EXPECT_EQ(file.blockAlign, format.channels * (format.bitsPerSample == 16 ? 2 : 3));
+        EXPECT_EQ(wavSamples(format.bitsPerSample), inWav(samples, format.bitsPerSample));
     }
 }
 
 // With more than two channels, 20- and 24-bit groups are four samples long
 // (the layout ffmpeg writes; the peer test holds the two to each other).
 TEST_F(LpcmWav, MultichannelGroupsAreFourSamplesLong) {
-    for (const LpcmSpec spec : {LpcmSpec{24, 48000, 6}, LpcmSpec{20, 48000, 6},
-                                LpcmSpec{24, 48000, 3}, LpcmSpec{20, 96000, 8}}) {
-        SCOPED_TRACE(std::to_string(spec.bits) + " bits, " + std::to_string(spec.channels) + " ch");
-        const Samples samples = test::lpcmTestSamples(spec.bits, 1200 * spec.channels, 7);
-        const Bytes stream = test::lpcmProgramStream(test::lpcmHeader(spec),
-                                                     test::lpcmPayload(spec, samples, 4), 1999);
+    for (const LpcmFormat format : {LpcmFormat{24, 48000, 6}, LpcmFormat{20, 48000, 6},
+                                    LpcmFormat{24, 48000, 3}, LpcmFormat{20, 96000, 8}}) {
+        SCOPED_TRACE(std::to_string(format.bitsPerSample) + " bits, " +
+                     std::to_string(format.channels) + " ch");
+        const Samples samples =
+            test::lpcmTestSamples(format.bitsPerSample, 1200 * format.channels, 7);
+        const Bytes stream = test::lpcmProgramStream(test::lpcmHeader(format),
+                                                     test::lpcmPayload(format, samples, 4), 1999);
         const auto run = test::writeLpcmWav(stream, wavPath(), {});
         EXPECT_EQ(run.frames, 1200u);
-        EXPECT_EQ(wavSamples(spec.bits), inWav(samples, spec.bits));
+        EXPECT_EQ(wavSamples(format.bitsPerSample), inWav(samples, format.bitsPerSample));
     }
 }
 
 // Wherever a read block cuts a packet's payload, the file is the same.
 TEST_F(LpcmWav, EveryCutOfAPayloadGivesTheSameFile) {
-    const LpcmSpec spec{20, 48000, 2};
-    const Samples samples = test::lpcmTestSamples(spec.bits, 2 * 1000, 3);
+    const LpcmFormat format{20, 48000, 2};
+    const Samples samples = test::lpcmTestSamples(format.bitsPerSample, 2 * 1000, 3);
     const Bytes stream =
-        test::lpcmProgramStream(test::lpcmHeader(spec), test::lpcmPayload(spec, samples), 1003);
+        test::lpcmProgramStream(test::lpcmHeader(format), test::lpcmPayload(format, samples), 1003);
     test::writeLpcmWav(stream, wavPath(), {});
     const Bytes whole = test::readFile(wavPath());
     // The second packet's payload: after its pack header, PES header and substream header.
@@ -117,8 +120,8 @@ TEST_F(LpcmWav, EveryCutOfAPayloadGivesTheSameFile) {
 }
 
 TEST_F(LpcmWav, AFormatChangeEndsTheFileAndIsReportedOnce) {
-    const LpcmSpec first{24, 48000, 2};
-    const LpcmSpec second{16, 48000, 2};
+    const LpcmFormat first{24, 48000, 2};
+    const LpcmFormat second{16, 48000, 2};
     const Samples before = test::lpcmTestSamples(24, 2 * 1000, 5);
     Bytes firstPayload = test::lpcmPayload(first, before);
     firstPayload.resize(firstPayload.size() - 5);  // the last group broken off
@@ -149,13 +152,13 @@ TEST_F(LpcmWav, AFormatChangeEndsTheFileAndIsReportedOnce) {
 }
 
 TEST_F(LpcmWav, AnUnreadableHeaderBeforeTheFirstFormatIsSkipped) {
-    const LpcmSpec spec{16, 48000, 2};
-    Bytes reserved = test::lpcmHeader(spec);
+    const LpcmFormat format{16, 48000, 2};
+    Bytes reserved = test::lpcmHeader(format);
     reserved[4] = 0xC1;  // quantization 3: reserved
     const Samples samples = test::lpcmTestSamples(16, 2 * 2000, 9);
     const Bytes stream =
         test::lpcmProgramStream(reserved, test::filled(3000, 0x55)) +
-        test::lpcmProgramStream(test::lpcmHeader(spec), test::lpcmPayload(spec, samples));
+        test::lpcmProgramStream(test::lpcmHeader(format), test::lpcmPayload(format, samples));
     const auto run = test::writeLpcmWav(stream, wavPath(), {});
     ASSERT_GE(run.results.size(), 3u);
     EXPECT_EQ(run.results[0], LpcmChunkResult::NoFormat);
@@ -170,35 +173,38 @@ TEST_F(LpcmWav, AnUnreadableHeaderBeforeTheFirstFormatIsSkipped) {
 // A stream cut off inside a packet (a damaged or truncated file) loses only
 // the sample group it broke off in; the file stays whole.
 TEST_F(LpcmWav, AStreamThatBreaksOffKeepsItsWholeGroups) {
-    for (const LpcmSpec spec :
-         {LpcmSpec{24, 96000, 2}, LpcmSpec{20, 48000, 6}, LpcmSpec{16, 48000, 6}}) {
-        SCOPED_TRACE(std::to_string(spec.bits) + " bits, " + std::to_string(spec.channels) + " ch");
-        const Samples samples = test::lpcmTestSamples(spec.bits, spec.channels * 800, 11);
+    for (const LpcmFormat format :
+         {LpcmFormat{24, 96000, 2}, LpcmFormat{20, 48000, 6}, LpcmFormat{16, 48000, 6}}) {
+        SCOPED_TRACE(std::to_string(format.bitsPerSample) + " bits, " +
+                     std::to_string(format.channels) + " ch");
+        const Samples samples =
+            test::lpcmTestSamples(format.bitsPerSample, format.channels * 800, 11);
         Bytes stream = test::lpcmProgramStream(
-            test::lpcmHeader(spec), test::lpcmPayload(spec, samples, spec.channels > 2 ? 4 : 0),
-            1999);
+            test::lpcmHeader(format),
+            test::lpcmPayload(format, samples, format.channels > 2 ? 4 : 0), 1999);
         // Cut the last packet's payload in half, as a file that ends early does.
         const std::size_t payloadBytes =
-            test::lpcmPayload(spec, samples, spec.channels > 2 ? 4 : 0).size();
+            test::lpcmPayload(format, samples, format.channels > 2 ? 4 : 0).size();
         const std::size_t lastBytes = payloadBytes % 1999 == 0 ? 1999 : payloadBytes % 1999;
         const std::size_t lastPayload = stream.size() - test::kPackSize + 14 + 14 + 7;
         stream.resize(lastPayload + lastBytes / 2);
         const auto run = test::writeLpcmWav(stream, wavPath(), {});
         const auto file = wav();
         EXPECT_EQ(file.data.size() % file.blockAlign, 0u);
-        const Samples got = wavSamples(spec.bits);
+        const Samples got = wavSamples(format.bitsPerSample);
         ASSERT_LT(got.size(), samples.size());
-        EXPECT_EQ(got, inWav(Samples(samples.begin(), samples.begin() + got.size()), spec.bits));
+        EXPECT_EQ(got, inWav(Samples(samples.begin(), samples.begin() + got.size()),
+                             format.bitsPerSample));
         EXPECT_GT(run.droppedBytes, 0u);
         EXPECT_LT(run.droppedBytes, static_cast<std::uint64_t>(lpcmLayout(*run.format).blockBytes));
     }
 }
 
 TEST_F(LpcmWav, PastTheRiffLimitTheFileIsRf64) {
-    const LpcmSpec spec{24, 48000, 2};
+    const LpcmFormat format{24, 48000, 2};
     const Samples samples = test::lpcmTestSamples(24, 2 * 1000, 13);
     const Bytes stream =
-        test::lpcmProgramStream(test::lpcmHeader(spec), test::lpcmPayload(spec, samples));
+        test::lpcmProgramStream(test::lpcmHeader(format), test::lpcmPayload(format, samples));
     test::writeLpcmWav(stream, wavPath(), {}, 5000);
     const auto file = wav();
     EXPECT_EQ(file.riffTag, "RF64");
@@ -209,9 +215,9 @@ TEST_F(LpcmWav, PastTheRiffLimitTheFileIsRf64) {
 }
 
 TEST_F(LpcmWav, ClosingTwiceAndWritingAfterCloseAreHarmless) {
-    const LpcmSpec spec{16, 48000, 2};
+    const LpcmFormat format{16, 48000, 2};
     const Bytes stream = test::lpcmProgramStream(
-        test::lpcmHeader(spec), test::lpcmPayload(spec, test::lpcmTestSamples(16, 400)));
+        test::lpcmHeader(format), test::lpcmPayload(format, test::lpcmTestSamples(16, 400)));
     const auto parsed = test::runParser(stream, {}, PassMode::Demux);
     LpcmWavWriter writer(wavPath());
     ASSERT_FALSE(parsed.chunks.empty());

@@ -184,18 +184,18 @@ TEST_F(EncodedSampleMkv, SubtitlesShowThePicturesThatWerePutIn) {
         ticks(startTimes(mkv_)["0"]) - ticks(startTimes(disc_.feature1.string())["0x1e2"]);
     // ffmpeg's PGS decoder reads the palette as BT.709 at this size.
     const auto rgbaOf = [](const test::PlacedUnit& unit, int value) {
-        const test::Rgb rgb = test::rgbOf(unit.spec.palette[value], test::kBt709);
+        const test::Rgb rgb = test::rgbOf(unit.content.palette[value], test::kBt709);
         const auto clamp = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
         return test::Bytes{clamp(rgb.r), clamp(rgb.g), clamp(rgb.b),
-                           static_cast<std::uint8_t>(255 - unit.spec.transparency[value])};
+                           static_cast<std::uint8_t>(255 - unit.content.transparency[value])};
     };
     const auto units = sample::encodedSampleSubpictures(kSeconds);
     for (int stream = 0; stream < 3; ++stream) {
         std::vector<test::PlacedUnit> placed;
         for (const sample::PlacedSubpicture& unit : units) {
             if (unit.stream == stream) {
-                placed.push_back({unit.spec, static_cast<std::uint32_t>(
-                                                 static_cast<std::int64_t>(unit.pts) + shift)});
+                placed.push_back({unit.content, static_cast<std::uint32_t>(
+                                                    static_cast<std::int64_t>(unit.pts) + shift)});
             }
         }
         ASSERT_GE(placed.size(), 3u);

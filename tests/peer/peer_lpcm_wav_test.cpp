@@ -121,7 +121,7 @@ TEST_F(PeerLpcmWav, WavSamplesEqualFfmpegsDecodeOfItsOwnStreams) {
 // our writer as the same samples.
 TEST_F(PeerLpcmWav, TwentyBitStreamsDecodeAsFfmpegDecodesThem) {
     const struct {
-        test::LpcmSpec spec;
+        LpcmFormat format;
         int groupSamples;  // 0: two sample periods
         const char* layout;
     } cases[] = {
@@ -131,16 +131,16 @@ TEST_F(PeerLpcmWav, TwentyBitStreamsDecodeAsFfmpegDecodesThem) {
         {{20, 48000, 6}, 4, "5.1"},
     };
     for (const auto& c : cases) {
-        const test::LpcmSpec& spec = c.spec;
-        SCOPED_TRACE(std::to_string(spec.channels) + " channels at " +
-                     std::to_string(spec.sampleRate));
+        const LpcmFormat& format = c.format;
+        SCOPED_TRACE(std::to_string(format.channels) + " channels at " +
+                     std::to_string(format.sampleRate));
         const auto samples =
-            test::lpcmTestSamples(20, static_cast<std::size_t>(spec.channels) * 24000, 21);
+            test::lpcmTestSamples(20, static_cast<std::size_t>(format.channels) * 24000, 21);
         const std::string source = dir.file("lpcm20.vob");
         const std::string wav = dir.file("lpcm20.wav");
-        test::writeFile(source,
-                        test::lpcmProgramStream(test::lpcmHeader(spec),
-                                                test::lpcmPayload(spec, samples, c.groupSamples)));
+        test::writeFile(
+            source, test::lpcmProgramStream(test::lpcmHeader(format),
+                                            test::lpcmPayload(format, samples, c.groupSamples)));
 
         toWav(source, wav);
         const Bytes decoded = ffmpegDecode(source, "s32le");
@@ -158,19 +158,19 @@ TEST_F(PeerLpcmWav, TwentyBitStreamsDecodeAsFfmpegDecodesThem) {
         // the header's valid bits (20) are checked in the writer's own tests.
         EXPECT_EQ(probed.at("codec_name"), "pcm_s24le");
         EXPECT_EQ(probed.at("bits_per_sample"), "24");
-        EXPECT_EQ(probed.at("channels"), std::to_string(spec.channels));
-        EXPECT_EQ(probed.at("sample_rate"), std::to_string(spec.sampleRate));
+        EXPECT_EQ(probed.at("channels"), std::to_string(format.channels));
+        EXPECT_EQ(probed.at("sample_rate"), std::to_string(format.sampleRate));
         EXPECT_EQ(probed.at("channel_layout"), c.layout);
     }
 }
 
 // ffmpeg reads an RF64 file with its sizes in ds64 as the samples written.
 TEST_F(PeerLpcmWav, FfmpegReadsTheRf64Form) {
-    const test::LpcmSpec spec{24, 48000, 6};
+    const LpcmFormat format{24, 48000, 6};
     const auto samples = test::lpcmTestSamples(24, 6 * 4800, 5);
     const std::string wav = dir.file("large.wav");
     const Bytes stream =
-        test::lpcmProgramStream(test::lpcmHeader(spec), test::lpcmPayload(spec, samples, 4));
+        test::lpcmProgramStream(test::lpcmHeader(format), test::lpcmPayload(format, samples, 4));
     test::writeLpcmWav(stream, wav, {}, 10000);
     ASSERT_EQ(test::readWav(test::readFile(wav)).riffTag, "RF64");
 

@@ -71,7 +71,7 @@ class PeerSubtitles : public testing::Test, public test::DiscFixture {
         test::EvoMuxer muxer;
         muxer.addNavigationPack(0, 0, {0xBD});
         for (const PlacedUnit& unit : units) {
-            muxer.addUnit({0xBD, 0x20, {}}, test::subpictureUnit(unit.spec), unit.pts);
+            muxer.addUnit({0xBD, 0x20, {}}, test::subpictureUnit(unit.content), unit.pts);
         }
         return writeEvo("SUBS.EVO", muxer.bytes());
     }
@@ -128,45 +128,45 @@ TEST_F(PeerSubtitles, DvdStyleUnitsShowTheSamePicturesAsPgs) {
     const Canvas canvas{720, 480};
     std::vector<PlacedUnit> units;
     {
-        test::SubpictureSpec spec;
-        spec.x = 100;
-        spec.y = 300;
-        spec.picture = randomPicture(520, 40, 4, 1);
-        spec.stopDelay = 150;
-        units.push_back({spec, 90000});
+        test::SubpictureContent content;
+        content.x = 100;
+        content.y = 300;
+        content.picture = randomPicture(520, 40, 4, 1);
+        content.stopDelay = 150;
+        units.push_back({content, 90000});
     }
     {
         // Large enough to be cut over several packets; other colours and
         // contrasts, shown a little after its PTS.
-        test::SubpictureSpec spec;
-        spec.x = 20;
-        spec.y = 20;
-        spec.picture = randomPicture(680, 120, 4, 2, 4);
-        spec.colours = {5, 9, 12, 15};
-        spec.contrast = {0, 8, 15, 11};
-        spec.startDelay = 10;
-        spec.stopDelay = 200;
-        units.push_back({spec, 5 * 90000});
+        test::SubpictureContent content;
+        content.x = 20;
+        content.y = 20;
+        content.picture = randomPicture(680, 120, 4, 2, 4);
+        content.colours = {5, 9, 12, 15};
+        content.contrast = {0, 8, 15, 11};
+        content.startDelay = 10;
+        content.stopDelay = 200;
+        units.push_back({content, 5 * 90000});
     }
     {
-        test::SubpictureSpec spec;
-        spec.x = 0;
-        spec.y = 400;
-        spec.picture = randomPicture(720, 80, 4, 3);
-        spec.colours = {1, 14, 2, 7};
-        spec.contrast = {3, 15, 6, 15};
-        spec.stopDelay = 90;
-        units.push_back({spec, 10 * 90000});
+        test::SubpictureContent content;
+        content.x = 0;
+        content.y = 400;
+        content.picture = randomPicture(720, 80, 4, 3);
+        content.colours = {1, 14, 2, 7};
+        content.contrast = {3, 15, 6, 15};
+        content.stopDelay = 90;
+        units.push_back({content, 10 * 90000});
     }
-    ASSERT_GT(test::subpictureUnit(units[1].spec).size(), 2 * test::kPackSize);
+    ASSERT_GT(test::subpictureUnit(units[1].content).size(), 2 * test::kPackSize);
 
     const std::string evo = evoOf(units);
     const auto source = test::renderSubtitles(dir, evo, canvas, defaultPaletteOption());
     const auto rgbaOf = [](const PlacedUnit& unit, int value) {
-        const int grey = 17 * unit.spec.colours[value];
+        const int grey = 17 * unit.content.colours[value];
         return Bytes{static_cast<std::uint8_t>(grey), static_cast<std::uint8_t>(grey),
                      static_cast<std::uint8_t>(grey),
-                     static_cast<std::uint8_t>(unit.spec.contrast[value] * 17)};
+                     static_cast<std::uint8_t>(unit.content.contrast[value] * 17)};
     };
     test::expectSameShots(source, kBt601, test::expectedShots(units, canvas, rgbaOf), kBt601,
                           canvas, "ffmpeg from the EVO");
@@ -223,39 +223,39 @@ TEST_F(PeerSubtitles, HdUnitsShowTheSamePicturesAsPgs) {
     const Canvas canvas{1920, 1080};
     std::vector<PlacedUnit> units;
     {
-        test::SubpictureSpec spec;
-        spec.layout = test::UnitLayout::Hd;
-        spec.x = 300;
-        spec.y = 850;
-        spec.picture = randomPicture(1200, 120, 256, 11);
-        spec.palette = hdPalette(12);
-        spec.transparency = hdTransparency(13);
-        spec.stopDelay = 250;
-        units.push_back({spec, 2 * 90000});
+        test::SubpictureContent content;
+        content.layout = test::UnitLayout::Hd;
+        content.x = 300;
+        content.y = 850;
+        content.picture = randomPicture(1200, 120, 256, 11);
+        content.palette = hdPalette(12);
+        content.transparency = hdTransparency(13);
+        content.stopDelay = 250;
+        units.push_back({content, 2 * 90000});
     }
     {
         // Coded in more than 64 KiB, so the PGS object takes several
         // segments; values 0-3 use the short colour code.
-        test::SubpictureSpec spec;
-        spec.layout = test::UnitLayout::Hd;
-        spec.x = 100;
-        spec.y = 100;
-        spec.picture = randomPicture(1000, 150, 256, 21, 3);
-        spec.palette = hdPalette(22);
-        spec.transparency = hdTransparency(23);
-        spec.startDelay = 30;
-        spec.stopDelay = 300;
-        units.push_back({spec, 8 * 90000});
+        test::SubpictureContent content;
+        content.layout = test::UnitLayout::Hd;
+        content.x = 100;
+        content.y = 100;
+        content.picture = randomPicture(1000, 150, 256, 21, 3);
+        content.palette = hdPalette(22);
+        content.transparency = hdTransparency(23);
+        content.startDelay = 30;
+        content.stopDelay = 300;
+        units.push_back({content, 8 * 90000});
     }
-    ASSERT_GT(test::subpictureUnit(units[1].spec).size(), 3 * test::kPackSize);
+    ASSERT_GT(test::subpictureUnit(units[1].content).size(), 3 * test::kPackSize);
 
     const std::string evo = evoOf(units);
     const auto source = test::renderSubtitles(dir, evo, canvas);
     const auto rgbaOf = [](const PlacedUnit& unit, int value) {
-        const Rgb rgb = test::rgbOf(unit.spec.palette[value], kBt601);
+        const Rgb rgb = test::rgbOf(unit.content.palette[value], kBt601);
         return Bytes{static_cast<std::uint8_t>(rgb.r), static_cast<std::uint8_t>(rgb.g),
                      static_cast<std::uint8_t>(rgb.b),
-                     static_cast<std::uint8_t>(255 - unit.spec.transparency[value])};
+                     static_cast<std::uint8_t>(255 - unit.content.transparency[value])};
     };
     test::expectSameShots(source, kBt601, test::expectedShots(units, canvas, rgbaOf), kBt601,
                           canvas, "ffmpeg from the EVO");

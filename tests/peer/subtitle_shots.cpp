@@ -100,22 +100,22 @@ std::vector<Shot> expectedShots(const std::vector<PlacedUnit>& units, Canvas can
                                 const std::function<Bytes(const PlacedUnit&, int)>& rgbaOf) {
     std::vector<Shot> shots;
     for (const PlacedUnit& unit : units) {
-        const auto& spec = unit.spec;
-        Shot shot{unit.pts + spec.startDelay * kDelayTicks,
+        const auto& content = unit.content;
+        Shot shot{unit.pts + content.startDelay * kDelayTicks,
                   Bytes(static_cast<std::size_t>(canvas.width) * canvas.height * 4, 0)};
-        for (int y = 0; y < spec.picture.height; ++y) {
-            for (int x = 0; x < spec.picture.width; ++x) {
-                const Bytes rgba = rgbaOf(unit, spec.picture.at(x, y));
+        for (int y = 0; y < content.picture.height; ++y) {
+            for (int x = 0; x < content.picture.width; ++x) {
+                const Bytes rgba = rgbaOf(unit, content.picture.at(x, y));
                 std::copy(rgba.begin(), rgba.end(),
                           shot.rgba.begin() +
-                              4 * ((spec.y + y) * static_cast<std::ptrdiff_t>(canvas.width) +
-                                   spec.x + x));
+                              4 * ((content.y + y) * static_cast<std::ptrdiff_t>(canvas.width) +
+                                   content.x + x));
             }
         }
         shots.push_back(std::move(shot));
-        const std::int64_t stop = unit.pts + *spec.stopDelay * kDelayTicks;
+        const std::int64_t stop = unit.pts + *content.stopDelay * kDelayTicks;
         const PlacedUnit* next = &unit == &units.back() ? nullptr : &unit + 1;
-        if (next == nullptr || next->pts + next->spec.startDelay * kDelayTicks > stop) {
+        if (next == nullptr || next->pts + next->content.startDelay * kDelayTicks > stop) {
             shots.push_back({stop, Bytes(shots.back().rgba.size(), 0)});
         }
     }

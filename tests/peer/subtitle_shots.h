@@ -27,7 +27,7 @@ struct Shot {
 
 // A unit muxed into the test stream, with what it must show.
 struct PlacedUnit {
-    SubpictureSpec spec;
+    SubpictureContent content;
     std::uint32_t pts = 0;
 };
 

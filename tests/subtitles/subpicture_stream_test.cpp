@@ -29,20 +29,20 @@ struct Unit {
 
 // Units with pictures of every size, so that some need many packets.
 Bytes testUnit(int n, test::UnitLayout layout = test::UnitLayout::Dvd) {
-    test::SubpictureSpec spec;
-    spec.layout = layout;
-    spec.x = 10 * n;
-    spec.y = 20;
-    spec.picture = {40 + 150 * n, 30, {}};
-    for (int i = 0; i < spec.picture.width * spec.picture.height; ++i) {
-        spec.picture.pixels.push_back(static_cast<std::uint8_t>((i * 7 / (n + 1)) % 4));
+    test::SubpictureContent content;
+    content.layout = layout;
+    content.x = 10 * n;
+    content.y = 20;
+    content.picture = {40 + 150 * n, 30, {}};
+    for (int i = 0; i < content.picture.width * content.picture.height; ++i) {
+        content.picture.pixels.push_back(static_cast<std::uint8_t>((i * 7 / (n + 1)) % 4));
     }
-    spec.stopDelay = static_cast<std::uint16_t>(50 + n);
+    content.stopDelay = static_cast<std::uint16_t>(50 + n);
     if (layout == test::UnitLayout::Hd) {
-        spec.palette.assign(256, {120, 110, 130});
-        spec.transparency.assign(256, 0);
+        content.palette.assign(256, {120, 110, 130});
+        content.transparency.assign(256, 0);
     }
-    return test::subpictureUnit(spec);
+    return test::subpictureUnit(content);
 }
 
 Bytes record(std::uint32_t pts) {
@@ -225,13 +225,13 @@ TEST(SubpictureToPgs, VideoSizeFollowsTheFirstPicture) {
         {test::UnitLayout::Dvd, 20, VideoSize{1280, 720}, 1280, 720},
     };
     for (const Case& c : cases) {
-        test::SubpictureSpec spec;
-        spec.layout = c.layout;
-        spec.y = c.y;
-        spec.picture = {16, 8, std::vector<std::uint8_t>(128, 1)};
-        spec.stopDelay = 10;
-        spec.palette.assign(256, {});
-        spec.transparency.assign(256, 0);
+        test::SubpictureContent content;
+        content.layout = c.layout;
+        content.y = c.y;
+        content.picture = {16, 8, std::vector<std::uint8_t>(128, 1)};
+        content.stopDelay = 10;
+        content.palette.assign(256, {});
+        content.transparency.assign(256, 0);
         Bytes sup;
         PgsConversionOptions options;
         options.videoSize = c.given;
@@ -239,7 +239,7 @@ TEST(SubpictureToPgs, VideoSizeFollowsTheFirstPicture) {
             [&](std::span<const std::uint8_t> b) { sup.insert(sup.end(), b.begin(), b.end()); }, {},
             options);
         converter.startPacket(0);
-        converter.addPayload(test::subpictureUnit(spec));
+        converter.addPayload(test::subpictureUnit(content));
         converter.finish();
         ASSERT_GT(sup.size(), 17u);
         EXPECT_EQ(static_cast<unsigned>(sup[13] << 8 | sup[14]), c.width) << c.y;
@@ -267,9 +267,9 @@ TEST(SubpictureToPgs, TimesCountFromTheOrigin) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test::SubpictureSpec spec;
-        spec.picture = {16, 8, std::vector<std::uint8_t>(128, 1)};
-        spec.stopDelay = 10;
+        test::SubpictureContent content;
+        content.picture = {16, 8, std::vector<std::uint8_t>(128, 1)};
+        content.stopDelay = 10;
         Bytes sup;
         PgsConversionOptions options;
         options.timeOrigin = c.origin;
@@ -277,7 +277,7 @@ TEST(SubpictureToPgs, TimesCountFromTheOrigin) {
             [&](std::span<const std::uint8_t> b) { sup.insert(sup.end(), b.begin(), b.end()); }, {},
             options);
         converter.startPacket(c.pts);
-        converter.addPayload(test::subpictureUnit(spec));
+        converter.addPayload(test::subpictureUnit(content));
         converter.finish();
         if (!c.firstPts) {
             EXPECT_TRUE(sup.empty());

@@ -5,24 +5,24 @@
 
 namespace tarnwick::test {
 
-Bytes lpcmHeader(const LpcmSpec& spec) {
-    const int quantization = (spec.bits - 16) / 4;  // 0: 16, 1: 20, 2: 24 bits
-    const int frequency = spec.sampleRate == 96000 ? 1 : 0;
+Bytes lpcmHeader(const LpcmFormat& format) {
+    const int quantization = (format.bitsPerSample - 16) / 4;  // 0: 16, 1: 20, 2: 24 bits
+    const int frequency = format.sampleRate == 96000 ? 1 : 0;
     return {
         0x01,  // number of frame headers
         0x00,
         0x04,  // first access unit pointer
         0x00,  // emphasis off, mute off, reserved, frame number 0
         static_cast<std::uint8_t>(quantization << 6 | frequency << 4 |
-                                  (spec.channels - 1)),  // quantization, frequency, channels - 1
-        0x80,                                            // dynamic range control: off
+                                  (format.channels - 1)),  // quantization, frequency, channels - 1
+        0x80,                                              // dynamic range control: off
     };
 }
 
-Bytes lpcmPayload(const LpcmSpec& spec, const std::vector<std::int32_t>& samples,
+Bytes lpcmPayload(const LpcmFormat& format, const std::vector<std::int32_t>& samples,
                   int groupSamples) {
     Bytes out;
-    if (spec.bits == 16) {
+    if (format.bitsPerSample == 16) {
         for (std::int32_t s : samples) {
             out.push_back(static_cast<std::uint8_t>(s >> 8));
             out.push_back(static_cast<std::uint8_t>(s));
@@ -30,11 +30,11 @@ Bytes lpcmPayload(const LpcmSpec& spec, const std::vector<std::int32_t>& samples
         return out;
     }
     const auto group =
-        static_cast<std::size_t>(groupSamples > 0 ? groupSamples : 2 * spec.channels);
+        static_cast<std::size_t>(groupSamples > 0 ? groupSamples : 2 * format.channels);
     if (samples.size() % group != 0) {
         throw std::invalid_argument("samples end inside a group");
     }
-    const int lowBits = spec.bits - 16;
+    const int lowBits = format.bitsPerSample - 16;
     for (std::size_t first = 0; first < samples.size(); first += group) {
         for (std::size_t n = first; n < first + group; ++n) {  // top 16 bits, big-endian
             const std::int32_t top = samples[n] >> lowBits;

@@ -11,23 +11,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "mux/lpcm_format.h"
 #include "tests/support/evo_builder.h"
 
 namespace tarnwick::test {
 
-struct LpcmSpec {
-    int bits = 16;           // 16, 20 or 24
-    int sampleRate = 48000;  // 48000 or 96000
-    int channels = 2;
-};
-
 // The six substream header bytes after the id.
-Bytes lpcmHeader(const LpcmSpec& spec);
+Bytes lpcmHeader(const LpcmFormat& format);
 
-// Interleaved signed samples (`bits` wide) as the payload carries them.
+// Interleaved signed samples (`bitsPerSample` wide) as the payload carries them.
 // `groupSamples` 0 takes the description's groups of two sample periods
 // (2 × channels samples); a sample count that ends inside a group is an error.
-Bytes lpcmPayload(const LpcmSpec& spec, const std::vector<std::int32_t>& samples,
+Bytes lpcmPayload(const LpcmFormat& format, const std::vector<std::int32_t>& samples,
                   int groupSamples = 0);
 
 // `count` interleaved samples of `bits` bits that use the whole range, the

@@ -229,35 +229,35 @@ Bytes subpictureUnit(UnitLayout layout, const Bytes& pixelData,
     return unit;
 }
 
-Bytes subpictureUnit(const SubpictureSpec& spec) {
-    const bool hd = spec.layout == UnitLayout::Hd;
-    const IndexPicture& picture = spec.picture;
+Bytes subpictureUnit(const SubpictureContent& content) {
+    const bool hd = content.layout == UnitLayout::Hd;
+    const IndexPicture& picture = content.picture;
     const Bytes top = hd ? eightBitField(picture, 0) : twoBitField(picture, 0);
     const Bytes bottom = hd ? eightBitField(picture, 1) : twoBitField(picture, 1);
-    const auto topAt = static_cast<std::uint32_t>(pixelDataOffset(spec.layout));
+    const auto topAt = static_cast<std::uint32_t>(pixelDataOffset(content.layout));
     const auto bottomAt = static_cast<std::uint32_t>(topAt + top.size());
-    const int x2 = spec.x + picture.width - 1;
-    const int y2 = spec.y + picture.height - 1;
+    const int x2 = content.x + picture.width - 1;
+    const int y2 = content.y + picture.height - 1;
 
     Bytes commands;
     if (hd) {
-        commands += spu::hdPalette(spec.palette);
-        commands += spu::hdTransparency(spec.transparency);
-        commands += spu::hdArea(spec.x, x2, spec.y, y2);
+        commands += spu::hdPalette(content.palette);
+        commands += spu::hdTransparency(content.transparency);
+        commands += spu::hdArea(content.x, x2, content.y, y2);
         commands += spu::hdFieldOffsets(topAt, bottomAt);
     } else {
-        commands += spu::colours(spec.colours);
-        commands += spu::contrast(spec.contrast);
-        commands += spu::area(spec.x, x2, spec.y, y2);
+        commands += spu::colours(content.colours);
+        commands += spu::contrast(content.contrast);
+        commands += spu::area(content.x, x2, content.y, y2);
         commands += spu::fieldOffsets(static_cast<std::uint16_t>(topAt),
                                       static_cast<std::uint16_t>(bottomAt));
     }
-    commands += spec.forced ? spu::forcedStart() : spu::start();
-    std::vector<ControlSequence> sequences = {{spec.startDelay, commands, {}}};
-    if (spec.stopDelay) {
-        sequences.push_back({*spec.stopDelay, spu::stop(), {}});
+    commands += content.forced ? spu::forcedStart() : spu::start();
+    std::vector<ControlSequence> sequences = {{content.startDelay, commands, {}}};
+    if (content.stopDelay) {
+        sequences.push_back({*content.stopDelay, spu::stop(), {}});
     }
-    return subpictureUnit(spec.layout, top + bottom, sequences);
+    return subpictureUnit(content.layout, top + bottom, sequences);
 }
 
 }  // namespace tarnwick::test

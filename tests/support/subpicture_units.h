@@ -81,7 +81,7 @@ std::size_t pixelDataOffset(UnitLayout layout);
 
 // A unit that shows one picture from its PTS plus startDelay to its PTS plus
 // stopDelay (no stop command when there is none).
-struct SubpictureSpec {
+struct SubpictureContent {
     UnitLayout layout = UnitLayout::Dvd;
     int x = 0;
     int y = 0;
@@ -97,6 +97,6 @@ struct SubpictureSpec {
     std::vector<std::uint8_t> transparency;
 };
 
-Bytes subpictureUnit(const SubpictureSpec& spec);
+Bytes subpictureUnit(const SubpictureContent& content);
 
 }  // namespace tarnwick::test
