@@ -139,14 +139,13 @@ int descriptor(NativeFile file) {
     return static_cast<int>(file);
 }
 
-}  // namespace
-
-namespace native {
-
-bool writeAll(NativeFile file, const std::uint8_t* data, std::size_t count) {
+// Calls writeSome(bytes done so far) until `count` bytes are written; an
+// interrupted call is repeated, an error or a write of nothing ends it.
+template <typename WriteSome>
+bool writeEvery(std::size_t count, WriteSome writeSome) {
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t wrote = ::write(descriptor(file), data + done, count - done);
+        const ssize_t wrote = writeSome(done);
         if (wrote < 0 && errno == EINTR) {
             continue;
         }
@@ -158,21 +157,21 @@ bool writeAll(NativeFile file, const std::uint8_t* data, std::size_t count) {
     return true;
 }
 
+}  // namespace
+
+namespace native {
+
+bool writeAll(NativeFile file, const std::uint8_t* data, std::size_t count) {
+    return writeEvery(count, [&](std::size_t done) {
+        return ::write(descriptor(file), data + done, count - done);
+    });
+}
+
 bool writeAllAt(NativeFile file, std::int64_t offset, const std::uint8_t* data, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t wrote =
-            ::pwrite(descriptor(file), data + done, count - done,
-                     static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
+    return writeEvery(count, [&](std::size_t done) {
+        return ::pwrite(descriptor(file), data + done, count - done,
+                        static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    });
 }
 
 bool close(NativeFile file) {
