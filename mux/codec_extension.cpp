@@ -2,42 +2,32 @@
 
 namespace tarnwick {
 
-namespace {
-
-bool within(StreamCode code, std::uint8_t first, std::uint8_t last) {
-    return code >= first && code <= last;
-}
-
-}  // namespace
-
 std::string_view codecExtension(StreamCode code) {
-    using namespace substream_id;
-    if (within(code, stream_id_extension::kVc1Video0, stream_id_extension::kVc1Video1)) {
-        return "vc1";
+    if (const auto video = videoCodingOf(code)) {
+        switch (*video) {
+            case VideoCoding::Vc1:
+                return "vc1";
+            case VideoCoding::Mpeg2:
+                return "m2v";
+            case VideoCoding::H264:
+                return "h264";
+        }
     }
-    if (within(code, stream_id::kMpeg2Video0, stream_id::kMpeg2Video1)) {
-        return "m2v";
+    if (const auto audio = audioCodingOf(code)) {
+        switch (*audio) {
+            case AudioCoding::DolbyDigital:
+                return "ac3";
+            case AudioCoding::DolbyDigitalPlus:
+                return "eac3";
+            case AudioCoding::DtsHd:
+                return "dts";
+            case AudioCoding::Mlp:
+                return "thd";
+            case AudioCoding::Lpcm:
+                return "wav";
+        }
     }
-    if (within(code, stream_id::kH264Video0, stream_id::kH264Video1)) {
-        return "h264";
-    }
-    if (within(code, kDolbyDigitalFirst, kDolbyDigitalLast)) {
-        return "ac3";
-    }
-    if (within(code, kDolbyDigitalPlusFirst, kDolbyDigitalPlusLast)) {
-        return "eac3";
-    }
-    if (within(code, kDtsHdFirst, kDtsHdLast)) {
-        return "dts";
-    }
-    if (within(code, kMlpFirst, kMlpLast)) {
-        return "thd";
-    }
-    if (within(code, kLpcmFirst, kLpcmLast)) {
-        return "wav";
-    }
-    if (within(code, kSubpictureFirst, kSubpictureLast) ||
-        within(code, kExtSubpictureFirst, kExtSubpictureLast)) {
+    if (isSubpictureCode(code)) {
         return "sup";
     }
     return {};

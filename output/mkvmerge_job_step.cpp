@@ -16,42 +16,39 @@ namespace tarnwick {
 
 namespace {
 
-bool within(StreamCode code, std::uint8_t first, std::uint8_t last) {
-    return code >= first && code <= last;
-}
-
 // What the file holds, by the stream's code and the form it was written in;
 // nullopt for what no Matroska track can be made of.
 std::optional<MuxInputKind> inputKind(const DemuxedOutput& output) {
-    using namespace substream_id;
-    const StreamCode code = output.code;
     switch (output.kind) {
         case 'v':
-            if (within(code, stream_id_extension::kVc1Video0, stream_id_extension::kVc1Video1)) {
-                return MuxInputKind::Vc1Video;
-            }
-            if (within(code, stream_id::kMpeg2Video0, stream_id::kMpeg2Video1)) {
-                return MuxInputKind::Mpeg2Video;
-            }
-            if (within(code, stream_id::kH264Video0, stream_id::kH264Video1)) {
-                return MuxInputKind::H264Video;
+            if (const auto coding = videoCodingOf(output.code)) {
+                switch (*coding) {
+                    case VideoCoding::Vc1:
+                        return MuxInputKind::Vc1Video;
+                    case VideoCoding::Mpeg2:
+                        return MuxInputKind::Mpeg2Video;
+                    case VideoCoding::H264:
+                        return MuxInputKind::H264Video;
+                }
             }
             return std::nullopt;
         case 'a':
-            if (within(code, kDolbyDigitalFirst, kDolbyDigitalLast)) {
-                return MuxInputKind::Ac3Audio;
-            }
-            if (within(code, kDtsHdFirst, kDtsHdLast)) {
-                return MuxInputKind::DtsAudio;
-            }
-            if (within(code, kDolbyDigitalPlusFirst, kDolbyDigitalPlusLast)) {
-                return MuxInputKind::Eac3Audio;
-            }
-            if (within(code, kMlpFirst, kMlpLast)) {
-                return MuxInputKind::TrueHdAudio;
-            }
-            if (within(code, kLpcmFirst, kLpcmLast) && output.form == OutputForm::Wav) {
-                return MuxInputKind::WavAudio;
+            if (const auto coding = audioCodingOf(output.code)) {
+                switch (*coding) {
+                    case AudioCoding::DolbyDigital:
+                        return MuxInputKind::Ac3Audio;
+                    case AudioCoding::DtsHd:
+                        return MuxInputKind::DtsAudio;
+                    case AudioCoding::DolbyDigitalPlus:
+                        return MuxInputKind::Eac3Audio;
+                    case AudioCoding::Mlp:
+                        return MuxInputKind::TrueHdAudio;
+                    case AudioCoding::Lpcm:
+                        if (output.form == OutputForm::Wav) {
+                            return MuxInputKind::WavAudio;
+                        }
+                        return std::nullopt;
+                }
             }
             return std::nullopt;
         default:

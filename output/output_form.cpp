@@ -13,15 +13,6 @@ namespace tarnwick {
 
 namespace {
 
-bool isLpcm(StreamCode code) {
-    return code >= substream_id::kLpcmFirst && code <= substream_id::kLpcmLast;
-}
-
-bool isSubpicture(StreamCode code) {
-    return (code >= substream_id::kSubpictureFirst && code <= substream_id::kSubpictureLast) ||
-           (code >= substream_id::kExtSubpictureFirst && code <= substream_id::kExtSubpictureLast);
-}
-
 bool subtitlesAsPgs(const Options& options) {
     return options.cbFilesForMuxing || options.subtitlesAsPgs;
 }
@@ -48,10 +39,11 @@ std::string outputExtension(const ProgramState& state, SlotKind kind, StreamCode
 }
 
 OutputForm outputForm(const ProgramState& state, SlotKind kind, StreamCode code) {
-    if (kind == SlotKind::Audio && isLpcm(code) && state.options.cbFilesForMuxing) {
+    if (kind == SlotKind::Audio && audioCodingOf(code) == AudioCoding::Lpcm &&
+        state.options.cbFilesForMuxing) {
         return OutputForm::Wav;
     }
-    if (kind == SlotKind::Subpicture && isSubpicture(code) && subtitlesAsPgs(state.options)) {
+    if (kind == SlotKind::Subpicture && isSubpictureCode(code) && subtitlesAsPgs(state.options)) {
         return OutputForm::Pgs;
     }
     return OutputForm::Elementary;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 #include "engine/program_state.h"
 #include "engine/text_format.h"
@@ -37,37 +38,47 @@ char kindLetter(StreamKind kind) {
     }
 }
 
-bool inRange(StreamCode code, int first, int last) {
-    return code >= first && code <= last;
+std::string_view usualName(VideoCoding coding) {
+    switch (coding) {
+        case VideoCoding::Vc1:
+            return "VC-1";
+        case VideoCoding::Mpeg2:
+            return "MPEG-2";
+        case VideoCoding::H264:
+            return "H.264";
+    }
+    return {};
+}
+
+std::string_view usualName(AudioCoding coding) {
+    switch (coding) {
+        case AudioCoding::DolbyDigital:
+            return "DD";
+        case AudioCoding::DtsHd:
+            return "DTS-HD";
+        case AudioCoding::Lpcm:
+            return "LPCM";
+        case AudioCoding::Mlp:
+            return "MLP";
+        case AudioCoding::DolbyDigitalPlus:
+            return "DD+";
+    }
+    return {};
 }
 
 // The coding by its usual name; the box captions spell some differently.
 std::string codecName(StreamKind kind, StreamCode code) {
     if (kind == StreamKind::Video) {
-        if (inRange(code, stream_id_extension::kVc1Video0, stream_id_extension::kVc1Video1))
-            return "VC-1";
-        if (inRange(code, stream_id::kMpeg2Video0, stream_id::kMpeg2Video1))
-            return "MPEG-2";
-        if (inRange(code, stream_id::kH264Video0, stream_id::kH264Video1))
-            return "H.264";
-        return "video";
+        const auto coding = videoCodingOf(code);
+        return coding ? std::string(usualName(*coding)) : "video";
     }
     if (kind == StreamKind::Audio) {
-        using namespace substream_id;
-        if (inRange(code, kDolbyDigitalFirst, kDolbyDigitalLast))
-            return "DD";
-        if (inRange(code, kDtsHdFirst, kDtsHdLast))
-            return "DTS-HD";
-        if (inRange(code, kLpcmFirst, kLpcmLast))
-            return "LPCM";
-        if (inRange(code, kMlpFirst, kMlpLast))
-            return "MLP";
-        if (inRange(code, kDolbyDigitalPlusFirst, kDolbyDigitalPlusLast))
-            return "DD+";
-        return "audio";
+        const auto coding = audioCodingOf(code);
+        return coding ? std::string(usualName(*coding)) : "audio";
     }
-    if (inRange(code, substream_id::kExtSubpictureFirst, substream_id::kExtSubpictureLast))
+    if (code >= substream_id::kExtSubpictureFirst && code <= substream_id::kExtSubpictureLast) {
         return "Ext.Subpicture";
+    }
     return "Subpicture";
 }
 
