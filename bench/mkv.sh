@@ -9,18 +9,8 @@
 #   bench/mkv.sh [DATA_DIR]    (default: bench-data/, about 6 GB of disk)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
-
-scripts/install-deps.sh bench
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF \
-    -DTARNWICK_BUILD_GUI=OFF >/dev/null
-cmake --build build-release >/dev/null
-
-data=${1:-bench-data}
-mkdir -p "$data"
-data=$(cd "$data" && pwd)
-cli="$root/build-release/cli/tarnwick-cli"
-runs=${BENCH_RUNS:-5}
+source bench/setup.sh
+data=$(bench_data_folder "${1:-bench-data}")
 
 # The feature lasts 760 s, so that its first file holds a little over 1 GiB;
 # ffmpeg encodes ten seconds of each stream, which the sample repeats.

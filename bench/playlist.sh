@@ -9,18 +9,8 @@
 #   bench/playlist.sh [DATA_DIR]    (default: bench-data/, about 210 MB of disk)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
-
-scripts/install-deps.sh bench
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF \
-    -DTARNWICK_BUILD_GUI=OFF >/dev/null
-cmake --build build-release >/dev/null
-
-data=${1:-bench-data}
-mkdir -p "$data/playlist"
-data=$(cd "$data/playlist" && pwd)
-cli="$root/build-release/cli/tarnwick-cli"
-runs=${BENCH_RUNS:-5}
+source bench/setup.sh
+data=$(bench_data_folder "${1:-bench-data}/playlist")
 
 # Writes the three playlists once.
 python3 - "$data" <<'PY'
@@ -105,7 +95,7 @@ results, peaks, dense_error = sys.argv[1], sys.argv[2:5], sys.argv[5]
 for name, kib in zip(("quadratic", "fits", "dense"), peaks):
     with open(f"{results}/{name}.json") as f:
         r = json.load(f)["results"][0]
-    print(f"  {name + '.xpl':<15} {r['mean']:7.3f} s ± {r['stddev']:.3f}   "
+    print(f"  {name + '.xpl':<15} {r['mean']:7.3f} s ± {r['stddev'] or 0:.3f}   "
           f"peak resident {int(kib) / 1024:6.1f} MiB")
 print(f"  dense.xpl ends with: {dense_error or '(no error)'}")
 PY

@@ -8,19 +8,8 @@
 # Prints the measured times and the ratios with their targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
-
-scripts/install-deps.sh bench
-# An optimised build of the command-line tool alone.
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF \
-    -DTARNWICK_BUILD_GUI=OFF >/dev/null
-cmake --build build-release >/dev/null
-
-data=${1:-bench-data}
-mkdir -p "$data"
-data=$(cd "$data" && pwd)
-cli="$root/build-release/cli/tarnwick-cli"
-runs=${BENCH_RUNS:-5}
+source bench/setup.sh
+data=$(bench_data_folder "${1:-bench-data}")
 
 # The inputs: a sample feature whose first file is over 1 GiB, and an MPEG-2 +
 # AC-3 program stream written by ffmpeg (30 s encoded once, then looped). The
