@@ -16,7 +16,7 @@ enum class OutputForm {
 // One file that the last Demux wrote, for what comes after it (a report,
 // a muxer's job).
 struct DemuxedOutput {
-    char kind = 'v';  // 'v' video, 'a' audio, 's' subpicture
+    StreamKind kind = StreamKind::Video;
     int slot = 0;
     StreamCode code = kNoStream;  // the stream the slot held when the file was made
     std::string caption;          // the box's caption that named the file

@@ -60,6 +60,9 @@ inline constexpr std::uint8_t kDolbyDigitalPlusLast = 0xCF;
 inline constexpr std::uint8_t kDolbyDigitalPlusRenumberedLast = 0xC8;
 }  // namespace substream_id
 
+// The three kinds of stream that have slots, boxes and output files.
+enum class StreamKind : std::uint8_t { Video, Audio, Subpicture };
+
 enum class VideoCoding : std::uint8_t { Mpeg2 = 0, H264 = 1, Vc1 = 2 };
 
 enum class AudioCoding : std::uint8_t {

@@ -16,9 +16,6 @@ inline constexpr int kAudioSlots = 16;
 inline constexpr int kSubpictureSlots = 32;  // 0-15 have check boxes and outputs
 inline constexpr int kSubpictureBoxes = 16;
 
-// The three kinds of stream that have slots, boxes and output files.
-enum class StreamKind : std::uint8_t { Video, Audio, Subpicture };
-
 // Sampling rate in Hz by the 2-bit fscod of a Dolby Digital header.
 inline constexpr std::array<std::int32_t, 4> kAudioSampleRates = {48000, 44100, 32000, 0};
 // Nominal Dolby Digital bit rates in bit/s by frmsizecod / 2.

@@ -30,7 +30,7 @@ namespace {
 // The file of one ticked box, named before anything is created.
 struct PlannedOutput {
     std::unique_ptr<StreamSink>* file;
-    SlotKind kind;
+    StreamKind kind;
     int slot;
     StreamCode code;  // the stream in the slot, as the last pass found it
     std::string caption;
@@ -41,7 +41,7 @@ struct PlannedOutput {
 template <std::size_t N, std::size_t M, std::size_t C>
 void planTicked(std::vector<PlannedOutput>& plan, std::array<std::unique_ptr<StreamSink>, N>& files,
                 const std::array<StreamBox, M>& boxes, const std::array<StreamCode, C>& codes,
-                SlotKind kind, const ProgramState& state, const std::string& prefix) {
+                StreamKind kind, const ProgramState& state, const std::string& prefix) {
     for (std::size_t slot = 0; slot < N; ++slot) {
         if (boxes[slot].checked) {
             const StreamCode code = codes[slot];
@@ -58,12 +58,12 @@ std::vector<PlannedOutput> planOutputs(const ProgramState& state, OutputFiles& o
                                        const std::string& prefix) {
     std::vector<PlannedOutput> plan;
     const StreamTable& table = state.streams;
-    planTicked(plan, outputs.video, state.boxes.video, table.VideoCodes, SlotKind::Video, state,
+    planTicked(plan, outputs.video, state.boxes.video, table.VideoCodes, StreamKind::Video, state,
                prefix);
-    planTicked(plan, outputs.audio, state.boxes.audio, table.AudioCodes, SlotKind::Audio, state,
+    planTicked(plan, outputs.audio, state.boxes.audio, table.AudioCodes, StreamKind::Audio, state,
                prefix);
     planTicked(plan, outputs.subpicture, state.boxes.subpicture, table.SubpictureCodes,
-               SlotKind::Subpicture, state, prefix);
+               StreamKind::Subpicture, state, prefix);
     return plan;
 }
 
@@ -79,10 +79,8 @@ void createOutput(const PlannedOutput& output, OutputGuard& guard, ProgramState&
         }
     }
     *output.file = makeStreamSink(state, host, output.kind, output.code, guard.create(output.name));
-    static constexpr char kKinds[] = {'v', 'a', 's'};
-    state.demuxedOutputs.push_back({kKinds[static_cast<int>(output.kind)], output.slot, output.code,
-                                    output.caption, output.name,
-                                    outputForm(state, output.kind, output.code)});
+    state.demuxedOutputs.push_back({output.kind, output.slot, output.code, output.caption,
+                                    output.name, outputForm(state, output.kind, output.code)});
     host.log("Creating " + output.name);
 }
 

@@ -31,8 +31,6 @@ constexpr std::size_t kVideoBoundOffset = 10;
 constexpr std::uint8_t kNone = RenumberState::kNone;
 constexpr std::uint8_t kPaddingByte = 0xFF;
 
-enum class StreamKind { Video, Audio, Subpicture };
-
 // A class of streams: the identifiers it covers, in order, and the kind whose
 // counter numbers it. New identifiers stay inside the class.
 struct StreamClass {

@@ -20,7 +20,7 @@ namespace {
 // nullopt for what no Matroska track can be made of.
 std::optional<MuxInputKind> inputKind(const DemuxedOutput& output) {
     switch (output.kind) {
-        case 'v':
+        case StreamKind::Video:
             if (const auto coding = videoCodingOf(output.code)) {
                 switch (*coding) {
                     case VideoCoding::Vc1:
@@ -32,7 +32,7 @@ std::optional<MuxInputKind> inputKind(const DemuxedOutput& output) {
                 }
             }
             return std::nullopt;
-        case 'a':
+        case StreamKind::Audio:
             if (const auto coding = audioCodingOf(output.code)) {
                 switch (*coding) {
                     case AudioCoding::DolbyDigital:
@@ -62,26 +62,23 @@ std::optional<Track> listedTrack(const std::optional<Title>& title, const Demuxe
     if (!title) {
         return std::nullopt;
     }
-    const TrackKind kind = output.kind == 'v'   ? TrackKind::Video
-                           : output.kind == 'a' ? TrackKind::Audio
-                                                : TrackKind::Subtitle;
-    for (const Track& track : listedTracks(*title)) {
-        if (track.kind == kind && track.slot() == output.slot) {
-            return track;
-        }
+    const std::vector<Track> tracks = listedTracks(*title);
+    if (const Track* track = listedTrack(tracks, output.kind, output.slot)) {
+        return *track;
     }
     return std::nullopt;
 }
 
 const StreamFindings* findingsOf(const ProgramState& state, const DemuxedOutput& output) {
     const PassFindings& all = state.findings;
+    const auto slot = static_cast<std::size_t>(output.slot);
     switch (output.kind) {
-        case 'v':
-            return output.slot < 2 ? &all.video[output.slot] : nullptr;
-        case 'a':
-            return output.slot < 16 ? &all.audio[output.slot] : nullptr;
+        case StreamKind::Video:
+            return slot < all.video.size() ? &all.video[slot] : nullptr;
+        case StreamKind::Audio:
+            return slot < all.audio.size() ? &all.audio[slot] : nullptr;
         default:
-            return output.slot < 32 ? &all.subpicture[output.slot] : nullptr;
+            return slot < all.subpicture.size() ? &all.subpicture[slot] : nullptr;
     }
 }
 
@@ -103,7 +100,7 @@ MuxInput inputFor(const ProgramState& state, const DemuxedOutput& output, MuxInp
     }
     if (output.form == OutputForm::Pgs) {
         input.delayTicks = 0;  // its times already count from video stream 0
-    } else if (!(output.kind == 'v' && output.slot == 0)) {
+    } else if (!(output.kind == StreamKind::Video && output.slot == 0)) {
         if (const auto delay = streamDelay(*findings, state.findings.video[0])) {
             input.delayTicks = delay->ticks;
         }

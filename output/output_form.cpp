@@ -19,7 +19,7 @@ bool subtitlesAsPgs(const Options& options) {
 
 }  // namespace
 
-std::string outputExtension(const ProgramState& state, SlotKind kind, StreamCode code) {
+std::string outputExtension(const ProgramState& state, StreamKind kind, StreamCode code) {
     const Options& options = state.options;
     if (options.cbFilesForMuxing) {
         const std::string_view codec = codecExtension(code);
@@ -28,28 +28,28 @@ std::string outputExtension(const ProgramState& state, SlotKind kind, StreamCode
         }
     }
     switch (kind) {
-        case SlotKind::Video:
+        case StreamKind::Video:
             return options.eVideoExt;
-        case SlotKind::Audio:
+        case StreamKind::Audio:
             return options.eAudioExt;
-        case SlotKind::Subpicture:
+        case StreamKind::Subpicture:
             return options.eSubExt;
     }
     return {};
 }
 
-OutputForm outputForm(const ProgramState& state, SlotKind kind, StreamCode code) {
-    if (kind == SlotKind::Audio && audioCodingOf(code) == AudioCoding::Lpcm &&
+OutputForm outputForm(const ProgramState& state, StreamKind kind, StreamCode code) {
+    if (kind == StreamKind::Audio && audioCodingOf(code) == AudioCoding::Lpcm &&
         state.options.cbFilesForMuxing) {
         return OutputForm::Wav;
     }
-    if (kind == SlotKind::Subpicture && isSubpictureCode(code) && subtitlesAsPgs(state.options)) {
+    if (kind == StreamKind::Subpicture && isSubpictureCode(code) && subtitlesAsPgs(state.options)) {
         return OutputForm::Pgs;
     }
     return OutputForm::Elementary;
 }
 
-std::unique_ptr<StreamSink> makeStreamSink(const ProgramState& state, Host& host, SlotKind kind,
+std::unique_ptr<StreamSink> makeStreamSink(const ProgramState& state, Host& host, StreamKind kind,
                                            StreamCode code, std::unique_ptr<OutputFile> file) {
     auto warn = [&host](const std::string& text) { host.warn(text); };
     const OutputForm form = outputForm(state, kind, code);
@@ -70,7 +70,7 @@ std::unique_ptr<StreamSink> makeStreamSink(const ProgramState& state, Host& host
         }
         return std::make_unique<subtitles::PgsSink>(std::move(file), warn, options);
     }
-    return std::make_unique<RawStreamSink>(std::move(file), kind == SlotKind::Subpicture);
+    return std::make_unique<RawStreamSink>(std::move(file), kind == StreamKind::Subpicture);
 }
 
 }  // namespace tarnwick

@@ -112,4 +112,35 @@ std::string languageOf(std::string_view langcode) {
     return language;
 }
 
+StreamKind streamKindOf(TrackKind kind) {
+    switch (kind) {
+        case TrackKind::Video:
+            return StreamKind::Video;
+        case TrackKind::Audio:
+            return StreamKind::Audio;
+        default:
+            return StreamKind::Subpicture;
+    }
+}
+
+TrackKind trackKindOf(StreamKind kind) {
+    switch (kind) {
+        case StreamKind::Video:
+            return TrackKind::Video;
+        case StreamKind::Audio:
+            return TrackKind::Audio;
+        default:
+            return TrackKind::Subtitle;
+    }
+}
+
+const Track* listedTrack(const std::vector<Track>& tracks, StreamKind kind, int slot) {
+    for (const Track& track : tracks) {
+        if (track.kind == trackKindOf(kind) && track.slot() == slot) {
+            return &track;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace tarnwick

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/stream_code.h"
 #include "playlist/codec_tables.h"
 #include "playlist/playlist_time.h"
 
@@ -129,6 +130,13 @@ std::vector<std::string> clipFiles(const Title& title);
 // The title's streams as "Read XPL" lists them: every clip repeats the tracks,
 // so only the first element of each kind and slot counts; in file order.
 std::vector<Track> listedTracks(const Title& title);
+
+// The kind of slot that plays a kind of track, and back.
+StreamKind streamKindOf(TrackKind kind);
+TrackKind trackKindOf(StreamKind kind);
+
+// The track of the list that the stream in a slot plays, if it lists one.
+const Track* listedTrack(const std::vector<Track>& tracks, StreamKind kind, int slot);
 
 // "en" for "en:00", "EN" or " en "; empty when the code does not begin with
 // a language of 2 or 3 ASCII letters.

@@ -27,17 +27,6 @@ const char* kindName(StreamKind kind) {
     }
 }
 
-char kindLetter(StreamKind kind) {
-    switch (kind) {
-        case StreamKind::Video:
-            return 'v';
-        case StreamKind::Audio:
-            return 'a';
-        default:
-            return 's';
-    }
-}
-
 std::string_view usualName(VideoCoding coding) {
     switch (coding) {
         case VideoCoding::Vc1:
@@ -169,17 +158,6 @@ void addFrameCount(Json& out, FrameCount frames, const StreamFindings* found) {
     out["duration_ms"] = roundedMs(static_cast<double>(frames) * 1000.0 * denominator / numerator);
 }
 
-StreamKind streamKindOf(TrackKind kind) {
-    switch (kind) {
-        case TrackKind::Video:
-            return StreamKind::Video;
-        case TrackKind::Audio:
-            return StreamKind::Audio;
-        default:
-            return StreamKind::Subpicture;
-    }
-}
-
 void addTrack(Json& out, const Track& track) {
     out["label"] = track.label();
     out["language"] = track.language.empty() ? Json(nullptr) : Json(track.language);
@@ -300,7 +278,7 @@ Json buildReport(const ProgramState& state, const ReportScope& scope) {
         if (scope.demuxed) {
             out["output"] = nullptr;
             for (const DemuxedOutput& written : state.demuxedOutputs) {
-                if (written.kind == kindLetter(stream.kind) && written.slot == stream.slot) {
+                if (written.kind == stream.kind && written.slot == stream.slot) {
                     out["output"] = written.path;
                 }
             }

@@ -82,10 +82,8 @@ void demuxTitleCommand(ProgramState& state, Host& host, const TitleSource& sourc
     demuxFiles(state, host, source.files, prefix, choices);
     if (listedAsTheyAppear && !state.CancelRequested) {
         for (const Track& track : tracks) {
-            const char kind = track.kind == TrackKind::Video   ? 'v'
-                              : track.kind == TrackKind::Audio ? 'a'
-                                                               : 's';
-            if (kind == 'v' && track.slot() >= kVideoSlots) {
+            const StreamKind kind = streamKindOf(track.kind);
+            if (kind == StreamKind::Video && track.slot() >= kVideoSlots) {
                 continue;  // no slot of the engine's carries it
             }
             bool found = false;

@@ -9,17 +9,6 @@ namespace tarnwick {
 
 namespace {
 
-TrackKind trackKindOf(StreamKind kind) {
-    switch (kind) {
-        case StreamKind::Video:
-            return TrackKind::Video;
-        case StreamKind::Audio:
-            return TrackKind::Audio;
-        default:
-            return TrackKind::Subtitle;
-    }
-}
-
 // The source's own name without its extension: FEATURE_1 for FEATURE_1.EVO.
 std::string ownBase(const std::string& source) {
     const std::string name = fileNamePart(source);
@@ -61,15 +50,6 @@ TitleSource findTitleSource(const std::string& source, const std::string& playli
         [[maybe_unused]] const InputFile readable(file);
     }
     return found;
-}
-
-const Track* listedTrack(const std::vector<Track>& tracks, StreamKind kind, int slot) {
-    for (const Track& track : tracks) {
-        if (track.kind == trackKindOf(kind) && track.slot() == slot) {
-            return &track;
-        }
-    }
-    return nullptr;
 }
 
 }  // namespace tarnwick

@@ -28,7 +28,4 @@ struct TitleSource {
 TitleSource findTitleSource(const std::string& source, const std::string& playlistPath,
                             std::optional<int> number);
 
-// The track of the title that the stream in a slot plays, if it lists one.
-const Track* listedTrack(const std::vector<Track>& tracks, StreamKind kind, int slot);
-
 }  // namespace tarnwick

@@ -545,7 +545,7 @@ TEST_F(Demux, StreamsThatAppearAfterTheFastCheckGetTheirFilesWhenAskedFor) {
     // In the order created, for what comes after the demux.
     const std::vector<DemuxedOutput>& written = state.demuxedOutputs;
     ASSERT_EQ(written.size(), 5u);
-    EXPECT_EQ(written[3].kind, 'a');
+    EXPECT_EQ(written[3].kind, StreamKind::Audio);
     EXPECT_EQ(written[3].slot, 3);
     EXPECT_EQ(written[3].code, 0x8B);
     EXPECT_EQ(written[3].caption, "DTSHD.stream.03");
