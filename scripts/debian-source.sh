@@ -18,16 +18,7 @@ fi
 
 # The machine's Debian mirror and release, as deb-src.
 . /etc/os-release
-mirror=http://deb.debian.org/debian
-for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list; do
-    [ -f "$list" ] || continue
-    found=$(grep -Ev '^[[:space:]]*#' "$list" | grep -Eo 'https?://[^ ]+/debian/?( |$)' |
-        head -n 1 | tr -d ' ' || true)
-    if [ -n "$found" ]; then
-        mirror=${found%/}
-        break
-    fi
-done
+mirror=$("$(dirname "$0")/debian-mirror.sh")
 
 apt_dir=$cache/apt
 rm -rf "$apt_dir" "$unpacked"

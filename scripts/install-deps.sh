@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Tarnwick needs, only those that are missing.
-#   scripts/install-deps.sh build|test|bench|screenshot|windows ...
+#   scripts/install-deps.sh build|test|bench|screenshot|windows|fresh ...
 # Runs apt-get as root, or through sudo for other users.
 set -euo pipefail
 
@@ -14,6 +14,9 @@ screenshot_packages=(xvfb xauth openbox x11-utils)
 # The cross build for Windows and wine to run its tests; dpkg-dev unpacks the
 # Debian sources of what it compiles itself (scripts/debian-source.sh).
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64 dpkg-dev libvalijson-dev)
+# The check of the README's commands on a new machine (scripts/fresh-check.sh):
+# a minimal Debian root made with debootstrap, the project cloned into it.
+fresh_packages=(debootstrap git ca-certificates)
 
 wanted=()
 for group in "$@"; do
@@ -23,6 +26,7 @@ for group in "$@"; do
         bench) wanted+=("${build_packages[@]}" "${bench_packages[@]}") ;;
         screenshot) wanted+=("${build_packages[@]}" "${screenshot_packages[@]}") ;;
         windows) wanted+=("${build_packages[@]}" "${windows_packages[@]}") ;;
+        fresh) wanted+=("${fresh_packages[@]}") ;;
         *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
     esac
 done

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh build
-scripts/build.sh
+scripts/build.sh --programs
 
 rm -rf out/sample out/demux
 build/tools/tarnwick-sample out/sample >/dev/null

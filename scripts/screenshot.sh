@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh screenshot
-scripts/build.sh >/dev/null
+scripts/build.sh --programs >/dev/null
 rm -rf out/sample out/sample-long out/rebuilt
 build/tools/tarnwick-sample out/sample >/dev/null
 build/tools/tarnwick-sample out/sample-long --seconds 40 >/dev/null

@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/build-windows.sh
-scripts/build.sh
+scripts/build.sh --programs
 
 # Debian's wine64 package keeps its loader in /usr/lib/wine; other
 # installations have wine64 or wine on the PATH.

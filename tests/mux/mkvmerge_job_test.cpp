@@ -162,7 +162,8 @@ TEST_F(MkvmergeJobPeer, AudioAndSubtitlesStartAtTheirDelaysFromTheFirstPicture) 
 }
 
 TEST(MkvmergeJob, ArgumentsFollowTheRulesForDefaultsDelaysRatesAndOddValues) {
-    const std::string here = std::filesystem::current_path().string() + kPathSeparator;
+    // The folder with one separator at its end, also where it is the root.
+    const std::string here = (std::filesystem::current_path() / "").string();
     const std::string out = here + "out" + kPathSeparator;
     MkvmergeJob job;
     job.prefix = "out/F";

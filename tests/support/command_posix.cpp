@@ -62,6 +62,11 @@ ChildProcess::ChildProcess(const std::string& command, const ChildOptions& optio
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         std::signal(SIGPIPE, SIG_DFL);
         std::signal(SIGXFSZ, SIG_DFL);
+        // The peers answer in the test's terms whatever the caller's
+        // environment holds: UTF-8 and untranslated, also where no locale
+        // is set at all (mkvmerge then writes its JSON and names in ASCII).
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+        ::unsetenv("LANGUAGE");
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
         ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));

@@ -139,6 +139,8 @@ TEST_F(X11Keyboard, ReadEvoByKeyboardAloneAndCopyTheLog) {
     ChildProcess program({std::string(TARNWICK_BINARY_DIR) + "/ui/tarnwick"},
                          {{"DISPLAY", session.display()},
                           {"QT_QPA_PLATFORM", "xcb"},
+                          {"LC_ALL", "C.UTF-8"},
+                          {"HOME", dir.path().string()},
                           {"XDG_CONFIG_HOME", (dir.path() / "config").string()},
                           {"XDG_RUNTIME_DIR", (dir.path() / "runtime").string()},
                           {"ASAN_OPTIONS", sanitizerOptions}});
