@@ -81,8 +81,17 @@ class PassChunkHandler : public ChunkHandler {
         if (mode_ == PassMode::Demux && !state_.boxes.video[chunk.videoSlot].checked) {
             return;
         }
-        state_.streams.FrameCounts[chunk.videoSlot] +=
+        StreamTable& table = state_.streams;
+        table.FrameCounts[chunk.videoSlot] +=
             countPictures(buffer(), chunk.offset, chunk.length, chunk.videoCoding);
+        if (chunk.offset >= 0 && chunk.length > 0 &&
+            static_cast<std::size_t>(chunk.offset) < buffer().size()) {
+            const auto offset = static_cast<std::size_t>(chunk.offset);
+            const std::span<const std::uint8_t> bytes = buffer().subspan(
+                offset, std::min(buffer().size() - offset, static_cast<std::size_t>(chunk.length)));
+            table.splitStartCodes[chunk.videoSlot] +=
+                table.startCodeCarry[chunk.videoSlot].correction(bytes, chunk.videoCoding);
+        }
     }
 
     // The first chunk of a slot in the pass notes the stream's first time
@@ -405,7 +414,7 @@ void demux(ProgramState& state, Host& host, PassMode mode, InputFile& source,
     }
 
     if (state.CancelRequested) {
-        state.streams.FrameCounts = {0, 0};
+        state.streams.clearFrameCounts();
     }
 }
 

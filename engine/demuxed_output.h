@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/stream_code.h"
@@ -22,6 +23,9 @@ struct DemuxedOutput {
     std::string caption;          // the box's caption that named the file
     std::string path;
     OutputForm form = OutputForm::Elementary;
+    // Set when a mkvmerge job was written after the Demux: whether it lists
+    // the file.
+    std::optional<bool> inMkvmergeJob = std::nullopt;
 
     bool operator==(const DemuxedOutput&) const = default;
 };

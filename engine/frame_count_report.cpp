@@ -7,17 +7,31 @@
 
 namespace tarnwick {
 
-bool logFrameCounts(Host& host, const std::array<FrameCount, 2>& counts, double picturesPerSecond) {
+namespace {
+
+std::string framesAndTime(FrameCount count, double picturesPerSecond) {
+    const double days = static_cast<double>(count) / picturesPerSecond / 86400;
+    return std::to_string(count) + " frames (" + formatLongTime(days) + " s)";
+}
+
+}  // namespace
+
+bool logFrameCounts(Host& host, const std::array<FrameCount, 2>& counts, double picturesPerSecond,
+                    const std::array<FrameCount, 2>& splitStartCodes) {
     bool any = false;
-    for (int slot = 0; slot < 2; ++slot) {
+    for (std::size_t slot = 0; slot < 2; ++slot) {
         const FrameCount count = counts[slot];
-        if (count <= 0) {
-            continue;
+        const FrameCount exact = count + splitStartCodes[slot];
+        if (count > 0) {
+            host.log(framesAndTime(count, picturesPerSecond) + " count in video stream " +
+                     std::to_string(slot) + ".");
+            any = true;
         }
-        const double days = static_cast<double>(count) / picturesPerSecond / 86400;
-        host.log(std::to_string(count) + " frames (" + formatLongTime(days) +
-                 " s) count in video stream " + std::to_string(slot) + ".");
-        any = true;
+        if (exact != count && exact > 0) {
+            host.log(framesAndTime(exact, picturesPerSecond) + " in video stream " +
+                     std::to_string(slot) + " with the start codes split between packets.");
+            any = true;
+        }
     }
     return any;
 }

@@ -10,8 +10,11 @@ namespace tarnwick {
 class Host;
 
 // Logs "720 frames (0:00:30 s) count in video stream 0." for each video slot
-// with pictures, the duration taken at the given picture rate. Returns
-// whether any line was logged.
-bool logFrameCounts(Host& host, const std::array<FrameCount, 2>& counts, double picturesPerSecond);
+// with pictures, the duration taken at the given picture rate. Where start
+// codes split between chunks make the exact count differ (`splitStartCodes`,
+// added to the count), a second line gives it. Returns whether any line was
+// logged.
+bool logFrameCounts(Host& host, const std::array<FrameCount, 2>& counts, double picturesPerSecond,
+                    const std::array<FrameCount, 2>& splitStartCodes = {});
 
 }  // namespace tarnwick

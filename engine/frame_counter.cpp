@@ -98,4 +98,44 @@ std::int32_t countPictures(std::span<const std::uint8_t> buffer, std::int32_t of
     return count;
 }
 
+std::int32_t StartCodeCarry::correction(std::span<const std::uint8_t> chunk, VideoCoding coding) {
+    const std::uint8_t code = pictureStartCode(coding);
+    // The carried bytes, then the chunk's first three: every start code that
+    // ends in the chunk's first three bytes lies in them.
+    std::array<std::uint8_t, 6> joined{};
+    std::copy_n(last_.begin(), lastSize_, joined.begin());
+    const std::size_t head = std::min<std::size_t>(chunk.size(), 3);
+    std::copy_n(chunk.begin(), head, joined.begin() + static_cast<std::ptrdiff_t>(lastSize_));
+    const std::size_t joinedSize = lastSize_ + head;
+
+    std::int32_t real = 0;
+    for (std::size_t end = std::max<std::size_t>(lastSize_, 3); end < joinedSize; ++end) {
+        real += joined[end - 3] == 0 && joined[end - 2] == 0 && joined[end - 1] == 1 &&
+                joined[end] == code;
+    }
+    // What countPictures takes at the start, with zeros before the chunk.
+    std::int32_t assumed = 0;
+    if (chunk.size() >= 2) {
+        assumed += chunk[0] == 1 && chunk[1] == code;
+    }
+    if (chunk.size() >= 3) {
+        assumed += chunk[0] == 0 && chunk[1] == 1 && chunk[2] == code;
+    }
+
+    // The last three bytes of the stream so far.
+    if (chunk.size() >= 3) {
+        std::copy(chunk.end() - 3, chunk.end(), last_.begin());
+        lastSize_ = 3;
+    } else {
+        std::array<std::uint8_t, 6> all{};
+        std::copy_n(last_.begin(), lastSize_, all.begin());
+        std::copy(chunk.begin(), chunk.end(), all.begin() + static_cast<std::ptrdiff_t>(lastSize_));
+        const std::size_t allSize = lastSize_ + chunk.size();
+        lastSize_ = std::min<std::size_t>(allSize, 3);
+        std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(allSize - lastSize_), lastSize_,
+                    last_.begin());
+    }
+    return real - assumed;
+}
+
 }  // namespace tarnwick

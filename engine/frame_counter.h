@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -13,5 +14,20 @@ namespace tarnwick {
 // must lie wholly inside the range; one split between two chunks is missed.
 std::int32_t countPictures(std::span<const std::uint8_t> buffer, std::int32_t offset,
                            std::int32_t length, VideoCoding coding);
+
+// Follows one video stream from chunk to chunk with its last three bytes, so
+// that the pictures it holds can be counted exactly: countPictures misses a
+// start code split between two chunks, and at a chunk's start it takes the
+// bytes before the chunk for zeros.
+class StartCodeCarry {
+  public:
+    // What to add to countPictures() of the stream's next chunk for the
+    // exact count; takes the chunk's last bytes for the one after it.
+    std::int32_t correction(std::span<const std::uint8_t> chunk, VideoCoding coding);
+
+  private:
+    std::array<std::uint8_t, 3> last_{};
+    std::size_t lastSize_ = 0;
+};
 
 }  // namespace tarnwick

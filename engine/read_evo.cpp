@@ -66,9 +66,7 @@ void readSources(ProgramState& state, Host& host, const std::string& first,
     host.modelChanged();
 
     finishCommand(host);
-    const auto& counts = table.FrameCounts;
-    logFrameCounts(host, counts, 24000.0 / 1001.0);
-    if (std::int64_t{counts[0]} + counts[1] > 0) {
+    if (logFrameCounts(host, table.FrameCounts, 24000.0 / 1001.0, table.splitStartCodes)) {
         host.log("");
     }
     state.buttons.bCheck = true;
@@ -79,7 +77,7 @@ void startReading(ProgramState& state, Host& host) {
     state.buttons.bCheck = false;
     state.boxes.Resetcbs();
     host.showPage(0);
-    state.streams.FrameCounts = {0, 0};
+    state.streams.clearFrameCounts();
     state.findings.clear();
     host.modelChanged();
 }

@@ -34,6 +34,17 @@ bool inRange(StreamCode code, int first, int last) {
 
 }  // namespace
 
+void StreamTable::clearFrameCounts() {
+    FrameCounts = {};
+    splitStartCodes = {};
+    startCodeCarry = {};
+}
+
+FrameCount StreamTable::exactFrameCount(int slot) const {
+    const auto index = static_cast<std::size_t>(slot);
+    return FrameCounts[index] + splitStartCodes[index];
+}
+
 void StreamTable::resetForPass() {
     AudioSampleRates = kAudioSampleRates;
     AudioBitRates = kAudioBitRates;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/frame_counter.h"
 #include "engine/stream_code.h"
 
 namespace tarnwick {
@@ -47,6 +48,15 @@ struct StreamTable {
     std::array<std::int32_t, 19> AudioBitRates{};
     // Pictures per video slot; the commands zero them, a pass only adds.
     std::array<FrameCount, kVideoSlots> FrameCounts{};
+    // What FrameCounts miss or take wrongly where a start code is split
+    // between two chunks: added to them, the pictures each stream holds.
+    std::array<FrameCount, kVideoSlots> splitStartCodes{};
+    std::array<StartCodeCarry, kVideoSlots> startCodeCarry{};
+
+    // Zeroes the counts and what they carry from chunk to chunk.
+    void clearFrameCounts();
+    // The pictures of a video slot's stream, split start codes included.
+    FrameCount exactFrameCount(int slot) const;
 
     // What a pass resets first: codes to -1, first-PTS flags cleared, audio
     // tables written afresh. FrameCounts are left alone.

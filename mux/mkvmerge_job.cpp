@@ -48,6 +48,24 @@ std::string checkedLanguage(const std::string& language, const std::string& what
     return code;
 }
 
+// The first preferred input of a type, else its first one; nullptr when
+// the job has none of the type.
+const MuxInput* defaultOfType(const std::vector<const MuxInput*>& inputs, MuxTrackType type) {
+    const MuxInput* first = nullptr;
+    for (const MuxInput* input : inputs) {
+        if (trackTypeOf(input->kind) != type) {
+            continue;
+        }
+        if (input->preferredDefault) {
+            return input;
+        }
+        if (first == nullptr) {
+            first = input;
+        }
+    }
+    return first;
+}
+
 void writeText(const std::string& path, const std::string& text) {
     OutputFile file(path);
     file.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -119,8 +137,9 @@ MkvmergeArguments mkvmergeArguments(const MkvmergeJob& job) {
     for (const MuxInput* input : kept) {
         earliest = std::min(earliest, delayMs(*input));
     }
-    bool videoDefaultGiven = false;
-    bool audioDefaultGiven = false;
+    result.shiftMs = -earliest;
+    const MuxInput* videoDefault = defaultOfType(kept, MuxTrackType::Video);
+    const MuxInput* audioDefault = defaultOfType(kept, MuxTrackType::Audio);
     for (const MuxInput* input : kept) {
         const std::string language =
             checkedLanguage(input->language, "\"" + cleanText(input->path) + "\"", result.notes);
@@ -129,13 +148,7 @@ MkvmergeArguments mkvmergeArguments(const MkvmergeJob& job) {
             args.insert(args.end(), {"--track-name", kTrack + cleanText(input->name)});
         }
 
-        bool isDefault = false;
-        const MuxTrackType type = trackTypeOf(input->kind);
-        if (type == MuxTrackType::Video && !videoDefaultGiven) {
-            isDefault = videoDefaultGiven = true;
-        } else if (type == MuxTrackType::Audio && !audioDefaultGiven) {
-            isDefault = audioDefaultGiven = true;
-        }
+        const bool isDefault = input == videoDefault || input == audioDefault;
         args.insert(args.end(), {"--default-track-flag", kTrack + (isDefault ? "yes" : "no")});
 
         if (const std::int64_t sync = delayMs(*input) - earliest; sync != 0) {
@@ -159,7 +172,11 @@ WrittenMkvmergeJob writeMkvmergeJob(const MkvmergeJob& job) {
     written.mkvFile = mkvFile(job.prefix);
     if (!job.chapters.empty()) {
         written.chaptersFile = chaptersFile(job.prefix);
-        writeText(written.chaptersFile, chapterXml(job.chapters, job.chapterLanguage));
+        std::vector<ChapterMark> shifted = job.chapters;
+        for (ChapterMark& mark : shifted) {
+            mark.startMs += arguments.shiftMs;
+        }
+        writeText(written.chaptersFile, chapterXml(shifted, job.chapterLanguage));
     }
     // Every text in it is UTF-8 by now, so the strict serializer cannot throw.
     writeText(written.jobFile, nlohmann::json(arguments.arguments).dump(2) + "\n");

@@ -52,6 +52,9 @@ struct MuxInput {
     std::optional<std::int32_t> delayTicks;
     // Video: the pictures per second, when the stream's headers gave them.
     std::optional<FrameRate> frameRate;
+    // The track a player takes first among those of its type (the playlist's
+    // first audio track); where none is preferred, the first of the type.
+    bool preferredDefault = false;
 
     bool operator==(const MuxInput&) const = default;
 };
@@ -73,6 +76,10 @@ struct MkvmergeArguments {
     std::vector<std::string> arguments;  // as mkvmerge's command line would list them
     std::vector<MuxInput> leftOut;       // inputs of a kind Matroska cannot take
     std::vector<std::string> notes;      // values replaced, e.g. a language mkvmerge would refuse
+    // How much later than its own time zero the first picture of video
+    // stream 0 lies in the MKV: the sync of a track without a delay, by
+    // which the chapters move too.
+    std::int64_t shiftMs = 0;
 };
 
 // The arguments of the job. Paths are absolute (made so against the current
@@ -81,7 +88,9 @@ struct MkvmergeArguments {
 //   --language 0:<ISO 639 code, else "und">
 //   --track-name 0:<name>                    when there is a name
 //   --default-track-flag 0:yes|no            yes for the first video and the
-//                                            first audio track, no for the rest
+//                                            first audio track (the first
+//                                            preferred one, when one is), no
+//                                            for the rest
 //   --sync 0:<ms>                            see below
 //   --default-duration 0:<num>/<den>p        VC-1 and H.264 with a known rate
 //   <path>
@@ -104,7 +113,8 @@ struct WrittenMkvmergeJob {
 
 // Writes <prefix>.mkvmerge.json, mkvmerge's option file in its JSON form (an
 // array of strings, run as `mkvmerge @<prefix>.mkvmerge.json` from any
-// folder), and with chapters <prefix>.chapters.xml. Throws CommandError as
+// folder), and with chapters <prefix>.chapters.xml, each chapter moved by
+// the shift so that it starts at its picture. Throws CommandError as
 // mkvmergeArguments does and when a file cannot be written.
 WrittenMkvmergeJob writeMkvmergeJob(const MkvmergeJob& job);
 

@@ -160,12 +160,11 @@ void runDemux(ProgramState& state, Host& host, const std::string& prefix,
     outputs.closeAll();
     if (state.options.cbMkvmergeJob) {
         writeDemuxMkvmergeJob(state, host, prefix,
-                              choices.title ? std::optional<Title>(*choices.title)
-                                            : playlistTitleOfSource(state, host));
+                              choices.title ? choices.title : playlistTitleOfSource(state, host));
     }
 
     finishCommand(host);
-    logFrameCounts(host, state.streams.FrameCounts, 23.976);
+    logFrameCounts(host, state.streams.FrameCounts, 23.976, state.streams.splitStartCodes);
     state.buttons.bDemux = true;
     host.modelChanged();
 }
@@ -210,7 +209,7 @@ std::optional<std::string> captionEveryStream(const AppearingStream& stream) {
 void demuxCommand(ProgramState& state, Host& host, const DemuxChoices& choices) {
     startDemux(state, host);
     const std::string prefix = outputPrefix(state);
-    state.streams.FrameCounts = {0, 0};
+    state.streams.clearFrameCounts();
     const Continuation continuation = startContinuation(state);
     OutputGuard guard = guardOfInputs("demux", state, continuation);
     bool continued = false;
@@ -230,7 +229,7 @@ void demuxFiles(ProgramState& state, Host& host, const std::vector<std::string>&
         throw std::invalid_argument("Demux needs a file to read");
     }
     startDemux(state, host);
-    state.streams.FrameCounts = {0, 0};
+    state.streams.clearFrameCounts();
     OutputGuard guard("demux");
     for (const std::string& file : files) {
         guard.addInput(file);

@@ -8,6 +8,7 @@
 #include "engine/output_files.h"
 #include "engine/output_guard.h"
 #include "engine/stream_table.h"
+#include "output/mkvmerge_job_step.h"
 #include "playlist/playlist_model.h"
 
 namespace tarnwick {
@@ -39,7 +40,7 @@ struct DemuxChoices {
     // The playlist title that the files play, for the mkvmerge job's
     // languages, names and chapters; unset: the title that the chosen
     // playlist gives the source.
-    const Title* title = nullptr;
+    std::optional<JobTitle> title = std::nullopt;
 };
 
 // For DemuxChoices::captionOfAppearing: every stream, captioned as Read EVO

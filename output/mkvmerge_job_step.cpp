@@ -1,5 +1,6 @@
 #include "output/mkvmerge_job_step.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/errors.h"
@@ -58,13 +59,62 @@ std::optional<MuxInputKind> inputKind(const DemuxedOutput& output) {
 }
 
 // The track of the title that a slot's stream plays, if the title lists it.
-std::optional<Track> listedTrack(const std::optional<Title>& title, const DemuxedOutput& output) {
+std::optional<Track> listedTrack(const std::optional<JobTitle>& title,
+                                 const DemuxedOutput& output) {
     if (!title) {
         return std::nullopt;
     }
-    const std::vector<Track> tracks = listedTracks(*title);
+    const std::vector<Track> tracks = listedTracks(title->title);
     if (const Track* track = listedTrack(tracks, output.kind, output.slot)) {
         return *track;
+    }
+    return std::nullopt;
+}
+
+// The title's audio tracks in the order a player numbers them ("track" 1
+// first); tracks without a number after those with one, in file order.
+std::vector<Track> audioTracksInPlayOrder(const Title& title) {
+    std::vector<Track> audio;
+    for (const Track& track : listedTracks(title)) {
+        if (track.kind == TrackKind::Audio) {
+            audio.push_back(track);
+        }
+    }
+    std::stable_sort(audio.begin(), audio.end(), [](const Track& a, const Track& b) {
+        const int first = a.track > 0 ? a.track : kPlaylistTracks + 1;
+        const int second = b.track > 0 ? b.track : kPlaylistTracks + 1;
+        return first < second;
+    });
+    return audio;
+}
+
+// Marks the input of the title's first audio track that the job holds as
+// the one to play first.
+void preferFirstAudioTrack(const Title& title, const std::vector<DemuxedOutput*>& outputs,
+                           std::vector<MuxInput>& inputs) {
+    for (const Track& track : audioTracksInPlayOrder(title)) {
+        for (std::size_t n = 0; n < outputs.size(); ++n) {
+            if (outputs[n]->kind == StreamKind::Audio && outputs[n]->slot == track.slot()) {
+                inputs[n].preferredDefault = true;
+                return;
+            }
+        }
+    }
+}
+
+// Why a file cannot go into the job, or nothing when it can.
+std::optional<std::string> reasonToLeaveOut(const DemuxedOutput& output) {
+    if (!inputKind(output)) {
+        return std::string("a Matroska file cannot hold the stream as it was written.");
+    }
+    std::error_code error;
+    const std::uintmax_t size =
+        std::filesystem::file_size(std::filesystem::path(output.path), error);
+    if (error) {
+        return "it cannot be read (" + error.message() + ").";
+    }
+    if (size == 0) {
+        return std::string("it is empty: nothing of its stream could be written.");
     }
     return std::nullopt;
 }
@@ -83,7 +133,7 @@ const StreamFindings* findingsOf(const ProgramState& state, const DemuxedOutput&
 }
 
 MuxInput inputFor(const ProgramState& state, const DemuxedOutput& output, MuxInputKind kind,
-                  const std::optional<Title>& title) {
+                  const std::optional<JobTitle>& title) {
     MuxInput input;
     input.path = output.path;
     input.kind = kind;
@@ -113,7 +163,7 @@ MuxInput inputFor(const ProgramState& state, const DemuxedOutput& output, MuxInp
 
 }  // namespace
 
-std::optional<Title> playlistTitleOfSource(const ProgramState& state, Host& host) {
+std::optional<JobTitle> playlistTitleOfSource(const ProgramState& state, Host& host) {
     const std::string& path = state.options.eXPLfile;
     if (path.empty() || !regularFileExists(path)) {
         return std::nullopt;
@@ -123,7 +173,7 @@ std::optional<Title> playlistTitleOfSource(const ProgramState& state, Host& host
     try {
         const Playlist playlist = readPlaylist(path);
         if (const Title* title = titleForEvo(playlist, stem)) {
-            return *title;
+            return JobTitle{*title, playlist.defaultLanguage};
         }
     } catch (const CommandError& error) {
         host.warn(std::string("The mkvmerge job goes without the playlist: ") + error.what());
@@ -131,23 +181,25 @@ std::optional<Title> playlistTitleOfSource(const ProgramState& state, Host& host
     return std::nullopt;
 }
 
-void writeDemuxMkvmergeJob(const ProgramState& state, Host& host, const std::string& prefix,
-                           const std::optional<Title>& title) {
+void writeDemuxMkvmergeJob(ProgramState& state, Host& host, const std::string& prefix,
+                           const std::optional<JobTitle>& title) {
     MkvmergeJob job;
     job.prefix = prefix;
-    for (const DemuxedOutput& output : state.demuxedOutputs) {
-        const auto kind = inputKind(output);
-        if (!kind) {
-            host.warn(output.path +
-                      " is left out of the mkvmerge job: a Matroska file cannot "
-                      "hold the stream as it was written.");
+    std::vector<DemuxedOutput*> listed;
+    for (DemuxedOutput& output : state.demuxedOutputs) {
+        output.inMkvmergeJob = false;
+        if (const std::optional<std::string> reason = reasonToLeaveOut(output)) {
+            host.warn(output.path + " is left out of the mkvmerge job: " + *reason);
             continue;
         }
-        job.inputs.push_back(inputFor(state, output, *kind, title));
+        job.inputs.push_back(inputFor(state, output, *inputKind(output), title));
+        listed.push_back(&output);
     }
     if (title) {
-        job.title = title->displayName;
-        job.chapters = titleChapters(*title).marks;
+        preferFirstAudioTrack(title->title, listed, job.inputs);
+        job.title = title->title.displayName;
+        job.chapters = titleChapters(title->title).marks;
+        job.chapterLanguage = title->chapterLanguage;
     }
     const WrittenMkvmergeJob written = writeMkvmergeJob(job);
     host.log("Creating " + written.jobFile);
@@ -158,6 +210,9 @@ void writeDemuxMkvmergeJob(const ProgramState& state, Host& host, const std::str
         host.warn(leftOut.path +
                   " is left out of the mkvmerge job: Matroska cannot hold HD DVD subpictures "
                   "as they are (demux them as PGS subtitles).");
+    }
+    for (std::size_t n = 0; n < listed.size(); ++n) {
+        listed[n]->inMkvmergeJob = matroskaTakes(job.inputs[n].kind);
     }
     for (const std::string& note : written.notes) {
         host.warn(note);

@@ -105,6 +105,9 @@ struct Playlist {
     std::string displayName;
     std::string timeBase;                // the title set's "timeBase" as written; empty when absent
     std::optional<int> framesPerSecond;  // what it names (60 when absent); nullopt when unusable
+    // The title set's "defaultLanguage" as a language ("en"); empty when
+    // absent or no language.
+    std::string defaultLanguage;
     // Codec names by attribute item; an audio entry carries its channels
     // ("DD+.6ch"). Entries without an item stay empty.
     CodecTables codecs;

@@ -207,6 +207,13 @@ class PlaylistBuilder {
                               "milliseconds");
             }
         }
+        if (const std::optional<std::string> language = attribute(set, "defaultLanguage")) {
+            playlist_.defaultLanguage = languageOf(*language);
+            if (playlist_.defaultLanguage.empty()) {
+                note(set, "TitleSet: defaultLanguage " + quoted(*language) +
+                              " is not a language; chapter names have none");
+            }
+        }
         int place = 0;
         for (const pugi::xml_node& node : set.children()) {
             if (named(node, "Title")) {

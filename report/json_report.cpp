@@ -269,8 +269,7 @@ Json buildReport(const ProgramState& state, const ReportScope& scope) {
             addFindings(out, *stream.findings);
         }
         if (stream.kind == StreamKind::Video) {
-            addFrameCount(out, table.FrameCounts[static_cast<std::size_t>(stream.slot)],
-                          stream.findings);
+            addFrameCount(out, table.exactFrameCount(stream.slot), stream.findings);
         }
         if (const Track* track = listedTrack(tracks, stream.kind, stream.slot)) {
             addTrack(out, *track);
@@ -280,6 +279,9 @@ Json buildReport(const ProgramState& state, const ReportScope& scope) {
             for (const DemuxedOutput& written : state.demuxedOutputs) {
                 if (written.kind == stream.kind && written.slot == stream.slot) {
                     out["output"] = written.path;
+                    if (written.inMkvmergeJob) {
+                        out["in_mkvmerge_job"] = *written.inMkvmergeJob;
+                    }
                 }
             }
         }

@@ -67,7 +67,7 @@ void demuxTitleCommand(ProgramState& state, Host& host, const TitleSource& sourc
                        bool listedAsTheyAppear) {
     const std::vector<Track> tracks = listedTracks(source.title);
     DemuxChoices choices;
-    choices.title = &source.title;
+    choices.title = JobTitle{source.title, source.playlist.defaultLanguage};
     if (listedAsTheyAppear) {
         choices.captionOfAppearing =
             [&tracks](const AppearingStream& stream) -> std::optional<std::string> {

@@ -114,6 +114,41 @@ TEST(CountPictures, AgreesWithTheByteWindowAtAnyDensityOfStartCodes) {
     }
 }
 
+// A stream cut into chunks of any size, down to single bytes: the counts of
+// the chunks with their corrections add up to the start codes of the whole
+// stream, each wholly made of its own bytes (none assumed before its start).
+TEST(StartCodeCarry, ChunksAddUpToTheWholeStreamWhereverTheCutsFall) {
+    std::mt19937 random(7);
+    const std::pair<VideoCoding, std::uint8_t> codings[] = {
+        {VideoCoding::Mpeg2, 0x00}, {VideoCoding::H264, 0x09}, {VideoCoding::Vc1, 0x0D}};
+    for (int round = 0; round < 300; ++round) {
+        Bytes bytes(1 + random() % 400);
+        for (auto& b : bytes) {
+            const unsigned r = random() % 8;
+            b = r < 3 ? 0x00 : r < 5 ? 0x01 : r < 6 ? 0x09 : r < 7 ? 0x0D : 0x77;
+        }
+        for (const auto& [coding, code] : codings) {
+            std::uint32_t window = 0xFFFFFFFF;
+            std::int64_t whole = 0;
+            for (const std::uint8_t b : bytes) {
+                window = (window << 8) | b;
+                whole += window == (0x00000100u | code);
+            }
+            StartCodeCarry carry;
+            std::int64_t counted = 0;
+            for (std::size_t at = 0; at < bytes.size();) {
+                const std::size_t length =
+                    std::min<std::size_t>(bytes.size() - at, 1 + random() % (round % 2 ? 4 : 40));
+                const auto offset = static_cast<std::int32_t>(at);
+                counted += countPictures(bytes, offset, static_cast<std::int32_t>(length), coding);
+                counted += carry.correction(std::span(bytes).subspan(at, length), coding);
+                at += length;
+            }
+            ASSERT_EQ(counted, whole) << "round " << round;
+        }
+    }
+}
+
 // Runs one pass over bytes written to a file.
 class PassTest : public testing::Test {
   protected:
@@ -253,6 +288,46 @@ TEST_F(PassTest, FramesAreCountedPerVideoSlotAndAddUp) {
     state_.streams.FrameCounts = {0, 10};
     runPass(muxer.bytes(), PassMode::Check);
     EXPECT_EQ(state_.streams.FrameCounts, (std::array<tarnwick::FrameCount, 2>{0, 15}));
+}
+
+// Pictures whose start code is cut just before its last byte by the end of
+// a packet: the count of the log misses them, the exact count and its own
+// line do not.
+TEST_F(PassTest, StartCodesSplitBetweenPacketsCountInTheExactCount) {
+    const Bytes picture = Bytes{0, 0, 1, 0x0D} + test::filled(300, 0x77);
+    Bytes stream;
+    for (int n = 0; n < 6; ++n) {
+        stream += picture;
+    }
+    test::EvoMuxer muxer;
+    std::size_t at = 0;
+    for (int n = 0; n < 6; ++n) {
+        // This picture's bytes after its start code's 0D, then 00 00 01 of the next.
+        const std::size_t end = n < 5 ? (n + 1) * picture.size() + 3 : stream.size();
+        test::Pes pes;
+        pes.streamId = 0xFD;
+        pes.streamIdExtension = 0x55;
+        if (n == 0) {
+            pes.pts = 1000;
+        }
+        pes.payload = Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at),
+                            stream.begin() + static_cast<std::ptrdiff_t>(end));
+        muxer.addRaw(test::pack({pesPacket(pes)}));
+        at = end;
+    }
+    state_.options.cbDetails = false;
+    runPass(muxer.bytes(), PassMode::Check);
+    EXPECT_EQ(state_.streams.FrameCounts[0], 1);
+    EXPECT_EQ(state_.streams.exactFrameCount(0), 6);
+    host_.lines.clear();
+    ASSERT_TRUE(
+        logFrameCounts(host_, state_.streams.FrameCounts, 24.0, state_.streams.splitStartCodes));
+    EXPECT_EQ(host_.lines, (Lines{"1 frames (0:00:00 s) count in video stream 0.",
+                                  "6 frames (0:00:00 s) in video stream 0 with the start codes "
+                                  "split between packets."}));
+
+    state_.streams.clearFrameCounts();
+    EXPECT_EQ(state_.streams.exactFrameCount(0), 0);
 }
 
 // A count past 2^31 pictures (a feature of weeks, or a damaged file dense

@@ -75,7 +75,7 @@ TEST_F(MkvmergeJobPeer, EveryTrackWithItsCodecLanguageNameAndDefaultFlagTheTitle
         {vc1, MuxInputKind::Vc1Video, "", "VC-1.stream.1", {}, FrameRate{24000, 1001}},
         {ffmpegInput("main.ac3"), MuxInputKind::Ac3Audio, "en", "Main: 5.1", 3600, {}},
         {ffmpegInput("french.eac3"), MuxInputKind::Eac3Audio, "FR", "Français", -3003, {}},
-        {ffmpegInput("german.wav"), MuxInputKind::WavAudio, "de", "Deutsch", {}, {}},
+        {ffmpegInput("german.wav"), MuxInputKind::WavAudio, "de", "Deutsch", {}, {}, true},
         {ffmpegInput("japanese.dts"), MuxInputKind::DtsAudio, "ja", "", 900, {}},
         {ffmpegInput("lossless.thd"), MuxInputKind::TrueHdAudio, "xx", "Lossless", {}, {}},
         {dir.file("raw.sup"), MuxInputKind::RawSubpictures, "en", "raw", {}, {}},
@@ -102,9 +102,9 @@ TEST_F(MkvmergeJobPeer, EveryTrackWithItsCodecLanguageNameAndDefaultFlagTheTitle
         {"V_MPEG4/ISO/AVC", "und", "H.264.stream.0", true},
         {"V_MPEG2", "en", "", false},
         {"V_MS/VFW/FOURCC", "und", "VC-1.stream.1", false},
-        {"A_AC3", "en", "Main: 5.1", true},
+        {"A_AC3", "en", "Main: 5.1", false},
         {"A_EAC3", "fr", "Français", false},
-        {"A_PCM/INT/LIT", "de", "Deutsch", false},
+        {"A_PCM/INT/LIT", "de", "Deutsch", true},  // the preferred one
         {"A_DTS", "ja", "", false},
         {"A_TRUEHD", "und", "Lossless", false},
         {"S_HDMV/PGS", "en", "Subtitles", false},
@@ -222,6 +222,24 @@ TEST(MkvmergeJob, TheFileIsTheArgumentsAsAJsonArrayAndChaptersOnlyWhenThereAreAn
 
     job.prefix = dir.file("missing/F");
     EXPECT_THROW(writeMkvmergeJob(job), CommandError);
+}
+
+// A track that starts 33 ms before the first picture moves everything else
+// 33 ms later, the chapters with the pictures they start at.
+TEST(MkvmergeJob, ChaptersMoveWithTheVideo) {
+    test::TempDir dir("tarnwick_mux");
+    MkvmergeJob job;
+    job.prefix = dir.file("F");
+    job.chapterLanguage = "en";
+    job.chapters = {{0, "One"}, {2000, "Two"}};
+    job.inputs = {{"v.h264", MuxInputKind::H264Video, "", "", {}, {}},
+                  {"a.ac3", MuxInputKind::Ac3Audio, "", "", -3003, {}}};
+    const WrittenMkvmergeJob written = writeMkvmergeJob(job);
+    EXPECT_EQ(mkvmergeArguments(job).shiftMs, 33);
+    EXPECT_EQ(readText(written.chaptersFile), chapterXml({{33, "One"}, {2033, "Two"}}, "en"));
+
+    job.inputs[1].delayTicks = 4500;  // audio after the picture: nothing moves
+    EXPECT_EQ(readText(writeMkvmergeJob(job).chaptersFile), chapterXml(job.chapters, "en"));
 }
 
 // mkvmerge refuses a whole job for one language it does not know, so the

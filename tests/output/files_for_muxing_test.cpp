@@ -13,9 +13,12 @@
 #include "engine/paths.h"
 #include "engine/program_state.h"
 #include "engine/read_evo.h"
+#include "mux/chapter_xml.h"
 #include "output/demux_command.h"
+#include "output/mkvmerge_job_step.h"
 #include "tests/support/command.h"
 #include "tests/support/disc_fixture.h"
+#include "tests/support/recording_host.h"
 #include "tools/sample_disc.h"
 
 namespace tarnwick {
@@ -172,6 +175,71 @@ TEST_F(FilesForMuxing, TheJobsSyncValuesAreTheTimeStampDifferences) {
         EXPECT_EQ(syncOf[audio], "") << audio;
     }
     EXPECT_EQ(syncOf["FEATURE_1_2.Subpicture.00.sup"], "0:42");
+}
+
+// The job lists what mkvmerge can read and nothing else: a file that stayed
+// empty (LPCM in a format no WAV holds, a stream of damaged units) is named
+// and left out. The playlist decides the default audio track (its track 1,
+// here the third stream) and the chapters' language.
+TEST_F(FilesForMuxing, TheJobLeavesOutEmptyFilesAndFollowsThePlaylist) {
+    ProgramState state;
+    const std::string prefix = dir.file("F");
+    const std::vector<std::pair<DemuxedOutput, Bytes>> files = {
+        {{StreamKind::Video, 0, 0xE0, "MPEG-2.stream.0", prefix + ".v.m2v"}, Bytes(100, 1)},
+        {{StreamKind::Audio, 0, 0xC0, "DD+.stream.00", prefix + ".a0.eac3"}, Bytes(100, 2)},
+        {{StreamKind::Audio, 1, 0xA1, "LPCM.stream.01", prefix + ".a1.wav", OutputForm::Wav},
+         Bytes()},
+        {{StreamKind::Audio, 2, 0xC2, "DD+.stream.02", prefix + ".a2.eac3"}, Bytes(100, 3)},
+    };
+    for (const auto& [output, bytes] : files) {
+        test::writeFile(output.path, bytes);
+        state.demuxedOutputs.push_back(output);
+    }
+    auto audio = [](int track, int streamNumber) {
+        Track listed;
+        listed.kind = TrackKind::Audio;
+        listed.track = track;
+        listed.streamNumber = streamNumber;
+        return listed;
+    };
+    Title title;
+    title.displayName = "Tidewater";
+    title.clips.emplace_back().tracks = {audio(2, 1), audio(3, 2), audio(1, 3)};
+    Chapter chapter;
+    chapter.titleTimeBegin = {"00:00:01:00", 1000};
+    chapter.displayName = "Eins";
+    title.chapters = {chapter};
+
+    test::RecordingHost host;
+    writeDemuxMkvmergeJob(state, host, prefix, JobTitle{title, "de"});
+    EXPECT_EQ(host.warnings,
+              std::vector<std::string>{prefix + ".a1.wav is left out of the mkvmerge job: it is "
+                                                "empty: nothing of its stream could be written."});
+    std::vector<std::optional<bool>> listed;
+    for (const DemuxedOutput& output : state.demuxedOutputs) {
+        listed.push_back(output.inMkvmergeJob);
+    }
+    EXPECT_EQ(listed, (std::vector<std::optional<bool>>{true, true, false, true}));
+
+    const Bytes text = test::readFile(prefix + ".mkvmerge.json");
+    const auto arguments = nlohmann::json::parse(text.begin(), text.end());
+    std::map<std::string, std::string> defaultOf;  // file name -> its default flag
+    std::string flag;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string argument = arguments[i];
+        if (argument == "--default-track-flag") {
+            flag = arguments[i + 1];
+        }
+        if (argument.rfind("--", 0) == 0) {
+            ++i;
+        } else if (i > 1) {
+            defaultOf[fs::path(argument).filename().string()] = flag;
+        }
+    }
+    EXPECT_EQ(defaultOf, (std::map<std::string, std::string>{
+                             {"F.v.m2v", "0:yes"}, {"F.a0.eac3", "0:no"}, {"F.a2.eac3", "0:yes"}}));
+    const Bytes chapters = test::readFile(prefix + ".chapters.xml");
+    EXPECT_EQ(std::string(chapters.begin(), chapters.end()), chapterXml({{1000, "Eins"}}, "de"));
 }
 
 }  // namespace

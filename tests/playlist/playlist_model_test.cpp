@@ -60,6 +60,7 @@ TEST(PlaylistModel, RealShapedPlaylist) {
     EXPECT_EQ(playlist.displayName, "TIDEWATER");
     EXPECT_EQ(playlist.timeBase, "60fps");
     EXPECT_EQ(playlist.framesPerSecond, 60);
+    EXPECT_EQ(playlist.defaultLanguage, "en");
     // The FirstPlayTitle is no Title.
     ASSERT_EQ(playlist.titles.size(), 2u);
 
