@@ -9,6 +9,7 @@
 #include "cli/utf8_console.h"
 #include "engine/errors.h"
 #include "engine/program_state.h"
+#include "engine/utf8_text.h"
 
 namespace tarnwick::cli {
 
@@ -50,10 +51,14 @@ void ConsoleHost::clearProgress() {
     }
 }
 
+// Lines carry names and labels from the disc and the file system, which may
+// hold any bytes: each is written as UTF-8 text without controls (cleanText),
+// so that it stays one line and cannot steer the terminal.
 void ConsoleHost::log(std::string_view line) {
     clearProgress();
     errno = 0;
-    std::fwrite(line.data(), 1, line.size(), log_);
+    const std::string text = cleanText(line);
+    std::fwrite(text.data(), 1, text.size(), log_);
     std::fputc('\n', log_);
     requireWritten(log_);
 }
@@ -68,17 +73,18 @@ void ConsoleHost::slog(std::string_view text, int panel) {
             clearProgress();
             return;
         }
-        std::fprintf(err_, "\r%.*s\033[K", static_cast<int>(text.size()), text.data());
+        const std::string shown = cleanText(text);
+        std::fprintf(err_, "\r%s\033[K", shown.c_str());
         progressShown_ = true;
     } else if (!text.empty()) {
-        std::fprintf(err_, "%.*s\n", static_cast<int>(text.size()), text.data());
+        std::fprintf(err_, "%s\n", cleanText(text).c_str());
     }
     std::fflush(err_);
 }
 
 void ConsoleHost::warn(std::string_view text) {
     clearProgress();
-    std::fprintf(err_, "Warning: %.*s\n", static_cast<int>(text.size()), text.data());
+    std::fprintf(err_, "Warning: %s\n", cleanText(text).c_str());
     std::fflush(err_);
 }
 

@@ -10,6 +10,7 @@
 #include "cli/process_setup.h"
 #include "cli/session.h"
 #include "cli/utf8_console.h"
+#include "engine/utf8_text.h"
 
 namespace {
 
@@ -40,9 +41,10 @@ int main(int argc, char** argv) {
     try {
         arguments = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& error) {
-        const std::string command = argc > 1 ? argv[1] : "";
-        std::fprintf(stderr, "tarnwick-cli: %s\n%s", error.reason.c_str(),
-                     usageReminder(command).c_str());
+        // The arguments are the caller's text: shown without their controls.
+        const std::string cleanCommand = tarnwick::cleanText(argc > 1 ? argv[1] : "");
+        std::fprintf(stderr, "tarnwick-cli: %s\n%s", tarnwick::cleanText(error.reason).c_str(),
+                     usageReminder(cleanCommand).c_str());
         return kExitUsage;
     }
     if (arguments.help) {

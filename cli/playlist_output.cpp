@@ -3,13 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/utf8_text.h"
 #include "playlist/playlist_view.h"
 
 namespace tarnwick::cli {
 
 namespace {
 
-void printLine(const std::string& text, std::FILE* out) {
+// A playlist may hold any bytes: what reaches a terminal is text, one line
+// a line, without the controls that a terminal would obey.
+void printLine(const std::string& line, std::FILE* out) {
+    const std::string text = cleanText(line);
     std::fwrite(text.data(), 1, text.size(), out);
     std::fputc('\n', out);
 }

@@ -17,6 +17,7 @@
 #include "engine/program_state.h"
 #include "engine/read_evo.h"
 #include "engine/source_selection.h"
+#include "engine/utf8_text.h"
 #include "output/demux_command.h"
 #include "output/rebuild_command.h"
 #include "playlist/read_xpl.h"
@@ -139,7 +140,7 @@ class Session {
 
     int fail(const char* message, int status) {
         host_.clearProgress();
-        std::fprintf(err_, "%s\n", message);
+        std::fprintf(err_, "%s\n", cleanText(message).c_str());
         return status;
     }
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "engine/utf8_text.h"
 #include "mux/language_code.h"
-#include "mux/utf8_text.h"
 
 namespace tarnwick {
 

@@ -7,9 +7,9 @@
 
 #include "engine/errors.h"
 #include "engine/file_io.h"
+#include "engine/utf8_text.h"
 #include "mux/language_code.h"
 #include "mux/stream_delay.h"
-#include "mux/utf8_text.h"
 
 namespace tarnwick {
 namespace {

@@ -3,14 +3,18 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include "engine/utf8_text.h"
 #include "ui/tf_main.h"
 
 namespace tarnwick::ui {
 
 namespace {
 
+// Names and labels from the disc may hold any bytes; the log shows them as
+// the command line does: text without controls, one line a line.
 QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const std::string clean = cleanText(text);
+    return QString::fromUtf8(clean.data(), static_cast<qsizetype>(clean.size()));
 }
 
 }  // namespace

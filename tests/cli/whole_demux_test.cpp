@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,6 +126,41 @@ TEST_F(WholeTitle, AFeatureInTwoFilesGivesTheLabelledFilesWithBothFilesData) {
             EXPECT_TRUE(written == joined({"FEATURE_1", "FEATURE_2"}, plain))
                 << written.size() << " bytes";
         }
+    }
+}
+
+// A title's name may hold any bytes: escape sequences and line breaks from
+// the playlist reach neither the terminal nor the log as such, and a byte
+// that is no UTF-8 shows as U+FFFD.
+TEST_F(WholeTitle, LabelsReachTheLogAsTextWithoutControls) {
+    std::ifstream in(disc_->playlist, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string name = "displayName=\"The Sample Feature\"";
+    ASSERT_NE(text.find(name), std::string::npos);
+    text.replace(text.find(name), name.size(),
+                 "displayName=\"The \x1b[31mSample&#10;--output\xC2\x9B"
+                 "2J \xff\x07"
+                 "Feature\"");
+    const fs::path hostile = dir_->path() / "hostile" / "VPLST000.XPL";
+    fs::create_directories(hostile.parent_path());
+    std::ofstream(hostile, std::ios::binary) << text;
+
+    const CliRun read =
+        runCli({"read", disc_->feature1.string(), "--playlist", hostile.string(), "--no-details"});
+    ASSERT_EQ(read.status, kExitOk) << read.err;
+    EXPECT_EQ(read.out.rfind("Title 2 of VPLST000.XPL: The [31mSample --output2J \xEF\xBF\xBD"
+                             "Feature\n",
+                             0),
+              0u)
+        << read.out;
+    const CliRun tree = runCli({"xpl", hostile.string(), "--tags", "--tree"});
+    ASSERT_EQ(tree.status, kExitOk) << tree.err;
+    for (const std::string* output : {&read.out, &read.err, &tree.out}) {
+        for (const char c : *output) {
+            const auto byte = static_cast<unsigned char>(c);
+            EXPECT_TRUE(byte >= 0x20 || c == '\n') << "control " << int(byte) << " in\n" << *output;
+        }
+        EXPECT_EQ(output->find("\xC2\x9B"), std::string::npos);
     }
 }
 

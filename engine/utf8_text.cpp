@@ -1,4 +1,4 @@
-#include "mux/utf8_text.h"
+#include "engine/utf8_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,11 +24,17 @@ bool isUtf8(std::string_view text) {
 }
 
 std::string cleanText(std::string_view text) {
+    const std::string repaired = repairedUtf8(text);
     std::string clean;
-    for (const char c : repairedUtf8(text)) {
+    clean.reserve(repaired.size());
+    for (std::size_t n = 0; n < repaired.size(); ++n) {
+        const char c = repaired[n];
         const auto byte = static_cast<unsigned char>(c);
         if (c == '\t' || c == '\n' || c == '\r') {
             clean += ' ';
+        } else if (byte == 0xC2 && n + 1 < repaired.size() &&
+                   static_cast<unsigned char>(repaired[n + 1]) < 0xA0) {
+            ++n;  // U+0080 to U+009F, the C1 controls
         } else if (!isControl(byte)) {
             clean += c;
         }
