@@ -105,6 +105,12 @@ int stoppedOr(int status) {
 // second file of its feature.
 std::vector<std::string> inputsOf(const ProgramState& state, const TitleSource* title) {
     std::vector<std::string> inputs = {state.options.eEVOfile};
+    if (!state.options.eXPLfile.empty()) {
+        inputs.push_back(state.options.eXPLfile);
+    }
+    if (title != nullptr) {
+        inputs.push_back(title->playlistPath);
+    }
     if (title != nullptr) {
         inputs.insert(inputs.end(), title->files.begin(), title->files.end());
     } else if (const Continuation continuation = findContinuation(state); continuation.candidate) {
@@ -186,17 +192,42 @@ class Session {
         if (!state_->buttons.bDemux && !mayAppear) {
             return fail("Nothing to demux: no stream is chosen.", kExitError);
         }
-        if (title != nullptr) {
-            demuxTitleCommand(*state_, host_, *title, appearingWritten);
-        } else {
-            DemuxChoices choices;
-            if (appearingWritten) {
-                choices.captionOfAppearing = captionEveryStream;
+        // The report is named with the outputs, and written also when the
+        // command fails after its pass (a job that cannot be written): it
+        // says what the files hold.
+        std::vector<std::string> laterOutputs;
+        if (arguments_.json && !reportToOutput()) {
+            laterOutputs.push_back(*arguments_.json);
+        }
+        try {
+            if (title != nullptr) {
+                demuxTitleCommand(*state_, host_, *title, appearingWritten, laterOutputs);
+            } else {
+                DemuxChoices choices;
+                if (appearingWritten) {
+                    choices.captionOfAppearing = captionEveryStream;
+                }
+                choices.laterOutputs = laterOutputs;
+                demuxCommand(*state_, host_, choices);
             }
-            demuxCommand(*state_, host_, choices);
+        } catch (const CommandError&) {
+            if (!state_->filesRead.empty()) {
+                reportAfterFailure();
+            }
+            throw;
         }
         report();
         return kExitOk;
+    }
+
+    // A report that cannot be written after a failure must not hide the
+    // failure itself.
+    void reportAfterFailure() {
+        try {
+            report();
+        } catch (const CommandError& error) {
+            host_.warn(error.what());
+        }
     }
 
     // The JSON report, when asked for, of what the commands left.
@@ -212,7 +243,10 @@ class Session {
         for (const FileRead& file : state_->filesRead) {
             inputs.push_back(file.path);
         }
-        std::vector<std::string> outputs;
+        if (arguments_.playlist) {
+            inputs.push_back(*arguments_.playlist);
+        }
+        std::vector<std::string> outputs = state_->filesWritten;
         for (const DemuxedOutput& output : state_->demuxedOutputs) {
             outputs.push_back(output.path);
         }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace tarnwick {
 
@@ -124,5 +125,34 @@ OutputSpot lookAtOutput(const std::string& path);
 // The system's reason for a file name that it cannot take, such as a name
 // that holds a folder break.
 std::string invalidNameReason();
+
+// Why the system would not make a file of this name (the last part of a
+// path, without its folder), empty when it would: a folder break or a NUL,
+// more than 255 bytes (UTF-16 units on Windows), and on Windows the
+// characters and device names it refuses. Asked before anything is created,
+// so that a name from a playlist's label is refused before earlier outputs
+// were emptied.
+std::string fileNameRefusal(std::string_view fileName);
+
+// Holds a set of output names for this run alone: a second run that asks for
+// the same lock while the first holds it is refused at once, before it
+// creates or empties anything. The lock file is `path`, made when missing and
+// removed when the lock goes (also when the run is stopped); a run that died
+// leaves at most an unlocked file that the next run takes over.
+class OutputLock {
+  public:
+    // Throws CommandError "Cannot create file "<path>". <reason>" when another
+    // run holds the lock or the file cannot be made.
+    explicit OutputLock(const std::string& path);
+    ~OutputLock();
+    OutputLock(const OutputLock&) = delete;
+    OutputLock& operator=(const OutputLock&) = delete;
+
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+    NativeFile file_ = kNoFile;
+};
 
 }  // namespace tarnwick

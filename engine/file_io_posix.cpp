@@ -20,6 +20,12 @@ std::string reason(int error) {
     return std::strerror(error);
 }
 
+// The longest name a folder entry takes on the file systems in use (NAME_MAX).
+constexpr std::size_t kLongestFileName = 255;
+
+const char* const kAnotherRun =
+    "Another run writes the same files now; wait for it to end, or choose another output folder.";
+
 [[noreturn]] void fail(const char* verb, const std::string& path, const std::string& why) {
     throw CommandError(std::string("Cannot ") + verb + " file \"" + path + "\". " + why);
 }
@@ -252,6 +258,48 @@ OutputSpot lookAtOutput(const std::string& path) {
 
 std::string invalidNameReason() {
     return reason(EINVAL);
+}
+
+std::string fileNameRefusal(std::string_view fileName) {
+    if (fileName.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+        return invalidNameReason();
+    }
+    if (fileName.size() > kLongestFileName) {
+        return reason(ENAMETOOLONG);
+    }
+    return "";
+}
+
+OutputLock::OutputLock(const std::string& path) : path_(path) {
+    // A run that ends removes the file while it still holds the lock; one
+    // that took the lock on a file removed meanwhile tries again on the new one.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0) {
+            fail("create", path, reason(errno));
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            fail("create", path, error == EWOULDBLOCK ? kAnotherRun : reason(error));
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            identityOf(held) == identityOf(named)) {
+            file_ = fd;
+            return;
+        }
+        ::close(fd);
+    }
+    fail("create", path, kAnotherRun);
+}
+
+OutputLock::~OutputLock() {
+    if (file_ != kNoFile) {
+        ::unlink(path_.c_str());
+        ::close(static_cast<int>(file_));
+    }
 }
 
 }  // namespace tarnwick

@@ -413,4 +413,43 @@ std::string invalidNameReason() {
     return reason(ERROR_INVALID_NAME);
 }
 
+std::string fileNameRefusal(std::string_view fileName) {
+    if (fileName.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos ||
+        isRefusedName(fileName)) {
+        return invalidNameReason();
+    }
+    const std::optional<std::wstring> wide = wideFromUtf8(std::string(fileName));
+    if (!wide) {
+        return reason(ERROR_NO_UNICODE_TRANSLATION);
+    }
+    if (wide->size() > 255) {
+        return reason(ERROR_FILENAME_EXCED_RANGE);
+    }
+    return "";
+}
+
+// Opened without sharing, the file is the lock: a second open fails until
+// the handle is closed, and closing it removes the file.
+OutputLock::OutputLock(const std::string& path) : path_(path) {
+    const std::wstring name = wideName("create", path);
+    HANDLE handle =
+        ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        fail("create", path,
+             error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED
+                 ? "Another run writes the same files now; wait for it to end, or choose "
+                   "another output folder."
+                 : reason(error));
+    }
+    file_ = reinterpret_cast<NativeFile>(handle);
+}
+
+OutputLock::~OutputLock() {
+    if (file_ != kNoFile) {
+        ::CloseHandle(reinterpret_cast<HANDLE>(file_));
+    }
+}
+
 }  // namespace tarnwick

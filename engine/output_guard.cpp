@@ -105,4 +105,16 @@ std::unique_ptr<OutputFile> OutputGuard::create(const std::string& name) {
     return file;
 }
 
+std::string outputLockFile(const std::string& prefix) {
+    return folderPart(prefix) + "." + fileNamePart(prefix) + ".lock";
+}
+
+std::optional<OutputLock> lockOutputs(const std::string& prefix) {
+    const std::string folder = folderPart(prefix);
+    if (!fileIdentity(folder.empty() ? std::string(".") : folder)) {
+        return std::nullopt;
+    }
+    return std::optional<OutputLock>(std::in_place, outputLockFile(prefix));
+}
+
 }  // namespace tarnwick

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,5 +39,14 @@ class OutputGuard {
     std::string command_;
     std::vector<GuardedFile> guarded_;  // the inputs, then the outputs created
 };
+
+// The lock file of the outputs named after `prefix` ("out/FEATURE_1"): a
+// hidden file beside them, "out/.FEATURE_1.lock".
+std::string outputLockFile(const std::string& prefix);
+
+// Takes the lock of the outputs named after `prefix`. Where their folder is
+// missing there is nothing to guard, and the first output's creation says
+// what is wrong: no lock then.
+std::optional<OutputLock> lockOutputs(const std::string& prefix);
 
 }  // namespace tarnwick

@@ -57,6 +57,8 @@ struct ProgramState {
     PassFindings findings;
     // The files the last Demux wrote, in the order it created them.
     std::vector<DemuxedOutput> demuxedOutputs;
+    // The other files it wrote: the mkvmerge job and its chapters.
+    std::vector<std::string> filesWritten;
     std::vector<std::uint8_t> ReadBuffer = std::vector<std::uint8_t>(kReadBufferSize);
     bool CancelRequested = false;
     // Whether a stop must be confirmed: true while the running (or last) pass

@@ -17,12 +17,21 @@ namespace {
 // Every input holds one track, which mkvmerge numbers 0.
 const std::string kTrack = "0:";
 
+// The folder it is made absolute against (the current one) may hold any
+// bytes as well as the name.
 std::string absolutePath(const std::string& path) {
-    if (!isUtf8(path)) {
-        throw CommandError("The path \"" + cleanText(path) +
+    std::error_code error;
+    const std::string absolute =
+        std::filesystem::absolute(std::filesystem::path(path), error).lexically_normal().string();
+    if (error) {
+        throw CommandError("The path \"" + cleanText(path) + "\" cannot be made absolute for a " +
+                           "mkvmerge option file: " + error.message());
+    }
+    if (!isUtf8(absolute)) {
+        throw CommandError("The path \"" + cleanText(absolute) +
                            "\" is not UTF-8 text, which a mkvmerge option file must be");
     }
-    return std::filesystem::absolute(std::filesystem::path(path)).lexically_normal().string();
+    return absolute;
 }
 
 // Whole milliseconds a track's time zero lies after the first picture.
@@ -66,10 +75,10 @@ const MuxInput* defaultOfType(const std::vector<const MuxInput*>& inputs, MuxTra
     return first;
 }
 
-void writeText(const std::string& path, const std::string& text) {
-    OutputFile file(path);
-    file.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    file.close();
+void writeText(const std::string& path, const std::string& text, const FileCreator& create) {
+    const std::unique_ptr<OutputFile> file = create(path);
+    file->write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    file->close();
 }
 
 }  // namespace
@@ -165,7 +174,11 @@ MkvmergeArguments mkvmergeArguments(const MkvmergeJob& job) {
     return result;
 }
 
-WrittenMkvmergeJob writeMkvmergeJob(const MkvmergeJob& job) {
+void checkMkvmergePath(const std::string& path) {
+    absolutePath(path);
+}
+
+WrittenMkvmergeJob writeMkvmergeJob(const MkvmergeJob& job, const FileCreator& create) {
     MkvmergeArguments arguments = mkvmergeArguments(job);
     WrittenMkvmergeJob written;
     written.jobFile = mkvmergeJobFile(job.prefix);
@@ -176,10 +189,10 @@ WrittenMkvmergeJob writeMkvmergeJob(const MkvmergeJob& job) {
         for (ChapterMark& mark : shifted) {
             mark.startMs += arguments.shiftMs;
         }
-        writeText(written.chaptersFile, chapterXml(shifted, job.chapterLanguage));
+        writeText(written.chaptersFile, chapterXml(shifted, job.chapterLanguage), create);
     }
     // Every text in it is UTF-8 by now, so the strict serializer cannot throw.
-    writeText(written.jobFile, nlohmann::json(arguments.arguments).dump(2) + "\n");
+    writeText(written.jobFile, nlohmann::json(arguments.arguments).dump(2) + "\n", create);
     written.leftOut = std::move(arguments.leftOut);
     written.notes = std::move(arguments.notes);
     return written;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/file_io.h"
 #include "mux/chapter_xml.h"
 
 namespace tarnwick {
@@ -111,12 +114,19 @@ struct WrittenMkvmergeJob {
     std::vector<std::string> notes;
 };
 
+// Throws CommandError, as mkvmergeArguments would, when the path cannot go
+// into an option file; asked before the files are written.
+void checkMkvmergePath(const std::string& path);
+
+// Makes one of the job's files: an OutputFile through the command's guard.
+using FileCreator = std::function<std::unique_ptr<OutputFile>(const std::string& path)>;
+
 // Writes <prefix>.mkvmerge.json, mkvmerge's option file in its JSON form (an
 // array of strings, run as `mkvmerge @<prefix>.mkvmerge.json` from any
 // folder), and with chapters <prefix>.chapters.xml, each chapter moved by
 // the shift so that it starts at its picture. Throws CommandError as
 // mkvmergeArguments does and when a file cannot be written.
-WrittenMkvmergeJob writeMkvmergeJob(const MkvmergeJob& job);
+WrittenMkvmergeJob writeMkvmergeJob(const MkvmergeJob& job, const FileCreator& create);
 
 // The file names a prefix gives.
 std::string mkvmergeJobFile(const std::string& prefix);

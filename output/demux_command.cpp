@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "engine/output_guard.h"
 #include "engine/paths.h"
 #include "engine/program_state.h"
+#include "mux/mkvmerge_job.h"
 #include "output/mkvmerge_job_step.h"
 #include "output/output_form.h"
 
@@ -69,15 +71,50 @@ std::vector<PlannedOutput> planOutputs(const ProgramState& state, OutputFiles& o
 
 // Captions come from the stream names or from the playlist; a caption (or an
 // extension) that holds a folder break would name a file in another folder,
-// so such a file cannot be created.
-void createOutput(const PlannedOutput& output, OutputGuard& guard, ProgramState& state,
-                  Host& host) {
-    for (char c : output.tail) {
-        if (isFolderBreak(c)) {
-            throw CommandError("Cannot create file \"" + output.name + "\". " +
-                               invalidNameReason());
+// and one of 300 bytes no file at all. Asked of every name before any file
+// is created, so that a name that cannot be made empties nothing.
+void refuseUnmakeableName(const std::string& prefix, const std::string& tail, bool forMkvmergeJob) {
+    const std::string name = prefix + "." + tail;
+    if (const std::string refusal = fileNameRefusal(fileNamePart(prefix) + "." + tail);
+        !refusal.empty()) {
+        throw CommandError("Cannot create file \"" + name + "\". " + refusal);
+    }
+    if (forMkvmergeJob) {
+        checkMkvmergePath(name);
+    }
+}
+
+// The longest extension an output takes (--ext allows 5 characters).
+constexpr std::size_t kLongestExtension = 5;
+
+// Everything that can be checked of a Demux's names before the pass: every
+// name makes a file (also those of streams that appear in the pass, with the
+// longest extension), and none is an input or another output.
+void checkDemuxNames(const ProgramState& state, const std::string& prefix,
+                     const std::vector<PlannedOutput>& plan, const OutputGuard& guard,
+                     const DemuxChoices& choices) {
+    const bool job = state.options.cbMkvmergeJob;
+    std::vector<std::string> names;
+    for (const PlannedOutput& output : plan) {
+        refuseUnmakeableName(prefix, output.tail, job);
+        names.push_back(output.name);
+    }
+    for (const std::string& caption : choices.appearingCaptions) {
+        refuseUnmakeableName(prefix, caption + "." + std::string(kLongestExtension, 'x'), job);
+    }
+    if (job) {
+        for (const std::string& name : mkvmergeJobFiles(prefix)) {
+            checkMkvmergePath(name);
+            names.push_back(name);
         }
     }
+    names.insert(names.end(), choices.laterOutputs.begin(), choices.laterOutputs.end());
+    names.push_back(outputLockFile(prefix));
+    guard.checkNames(names);
+}
+
+void createOutput(const PlannedOutput& output, OutputGuard& guard, ProgramState& state,
+                  Host& host) {
     *output.file = makeStreamSink(state, host, output.kind, output.code, guard.create(output.name));
     state.demuxedOutputs.push_back({output.kind, output.slot, output.code, output.caption,
                                     output.name, outputForm(state, output.kind, output.code)});
@@ -95,6 +132,21 @@ StreamBox& boxOf(ProgramState& state, StreamKind kind, int slot) {
     }
 }
 
+// A Demux that was stopped wrote only part of the title: a job (or one left
+// from an earlier run under these names) would make an MKV that claims the
+// whole of it.
+void leaveOutMkvmergeJob(Host& host, const std::string& prefix) {
+    for (const std::string& name : mkvmergeJobFiles(prefix)) {
+        std::error_code ignored;
+        std::filesystem::remove(pathFromUtf8(name), ignored);
+    }
+    const std::string line =
+        "Stopped before the end: the files hold only what was read, and no mkvmerge job is "
+        "written.";
+    host.log(line);
+    host.warn(line);
+}
+
 // The files a Demux run reads: the first, then each that `next` names after
 // a pass.
 struct DemuxSources {
@@ -107,12 +159,12 @@ void runDemux(ProgramState& state, Host& host, const std::string& prefix,
               const DemuxSources& sources, OutputGuard& guard, const DemuxChoices& choices) {
     OutputFiles outputs;
     state.demuxedOutputs.clear();
+    state.filesWritten.clear();
     const std::vector<PlannedOutput> plan = planOutputs(state, outputs, prefix);
-    std::vector<std::string> names;
-    for (const PlannedOutput& output : plan) {
-        names.push_back(output.name);
+    for (const std::string& input : choices.moreInputs) {
+        guard.addInput(input);
     }
-    guard.checkNames(names);
+    checkDemuxNames(state, prefix, plan, guard, choices);
 
     state.filesRead.clear();
     host.log("Opening file " + fileNamePart(sources.first));
@@ -121,6 +173,8 @@ void runDemux(ProgramState& state, Host& host, const std::string& prefix,
     state.filesRead.push_back({source->path(), source->size()});
     host.log("File size: " + std::to_string(source->size() / 1048576) + " Mbytes.");
 
+    // Taken before anything is created or emptied, held until the job is written.
+    const std::optional<OutputLock> lock = lockOutputs(prefix);
     for (const PlannedOutput& output : plan) {
         createOutput(output, guard, state, host);
     }
@@ -135,6 +189,7 @@ void runDemux(ProgramState& state, Host& host, const std::string& prefix,
             std::string tail = *caption + "." + outputExtension(state, stream.kind, stream.code);
             std::string name = prefix + "." + tail;
             // The same refusals as the outputs named at the start.
+            refuseUnmakeableName(prefix, tail, state.options.cbMkvmergeJob);
             guard.checkNames({name});
             createOutput({&sink, stream.kind, stream.slot, stream.code, *caption, std::move(tail),
                           std::move(name)},
@@ -159,8 +214,13 @@ void runDemux(ProgramState& state, Host& host, const std::string& prefix,
     source.reset();
     outputs.closeAll();
     if (state.options.cbMkvmergeJob) {
-        writeDemuxMkvmergeJob(state, host, prefix,
-                              choices.title ? choices.title : playlistTitleOfSource(state, host));
+        if (state.CancelRequested) {
+            leaveOutMkvmergeJob(host, prefix);
+        } else {
+            writeDemuxMkvmergeJob(
+                state, host, prefix,
+                choices.title ? choices.title : playlistTitleOfSource(state, host), guard);
+        }
     }
 
     finishCommand(host);
@@ -198,6 +258,10 @@ OutputGuard guardOfInputs(std::string command, const ProgramState& state,
     guard.addInput(state.options.eEVOfile);
     if (continuation.candidate) {
         guard.addInput(continuation.secondFile);
+    }
+    // The playlist chosen is read too (by Read XPL and the mkvmerge job).
+    if (!state.options.eXPLfile.empty()) {
+        guard.addInput(state.options.eXPLfile);
     }
     return guard;
 }

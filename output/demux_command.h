@@ -41,6 +41,16 @@ struct DemuxChoices {
     // languages, names and chapters; unset: the title that the chosen
     // playlist gives the source.
     std::optional<JobTitle> title = std::nullopt;
+    // Files the command reads besides its sources (a title's playlist): no
+    // output may be one of them.
+    std::vector<std::string> moreInputs = {};
+    // Files the caller writes after the Demux (the report): refused with the
+    // outputs, before anything is created, when one is an input or another
+    // output.
+    std::vector<std::string> laterOutputs = {};
+    // The captions that captionOfAppearing may give, checked before anything
+    // is created: each must make a file name.
+    std::vector<std::string> appearingCaptions = {};
 };
 
 // For DemuxChoices::captionOfAppearing: every stream, captioned as Read EVO

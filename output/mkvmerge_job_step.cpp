@@ -6,6 +6,7 @@
 #include "engine/errors.h"
 #include "engine/file_io.h"
 #include "engine/host.h"
+#include "engine/output_guard.h"
 #include "engine/paths.h"
 #include "engine/program_state.h"
 #include "mux/chapter_xml.h"
@@ -181,8 +182,12 @@ std::optional<JobTitle> playlistTitleOfSource(const ProgramState& state, Host& h
     return std::nullopt;
 }
 
+std::vector<std::string> mkvmergeJobFiles(const std::string& prefix) {
+    return {mkvmergeJobFile(prefix), chaptersFile(prefix)};
+}
+
 void writeDemuxMkvmergeJob(ProgramState& state, Host& host, const std::string& prefix,
-                           const std::optional<JobTitle>& title) {
+                           const std::optional<JobTitle>& title, OutputGuard& guard) {
     MkvmergeJob job;
     job.prefix = prefix;
     std::vector<DemuxedOutput*> listed;
@@ -201,7 +206,12 @@ void writeDemuxMkvmergeJob(ProgramState& state, Host& host, const std::string& p
         job.chapters = titleChapters(title->title).marks;
         job.chapterLanguage = title->chapterLanguage;
     }
-    const WrittenMkvmergeJob written = writeMkvmergeJob(job);
+    const WrittenMkvmergeJob written =
+        writeMkvmergeJob(job, [&guard](const std::string& path) { return guard.create(path); });
+    state.filesWritten.push_back(written.jobFile);
+    if (!written.chaptersFile.empty()) {
+        state.filesWritten.push_back(written.chaptersFile);
+    }
     host.log("Creating " + written.jobFile);
     if (!written.chaptersFile.empty()) {
         host.log("Creating " + written.chaptersFile);

@@ -2,12 +2,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "playlist/playlist_model.h"
 
 namespace tarnwick {
 
 class Host;
+class OutputGuard;
 struct ProgramState;
 
 // What the playlist says of the files a Demux wrote: the title they play,
@@ -31,7 +33,13 @@ std::optional<JobTitle> playlistTitleOfSource(const ProgramState& state, Host& h
 // first audio track is the default one. Files that mkvmerge could not take
 // (raw subpictures, raw LPCM, an empty file) are left out with a warning
 // each. Notes in each DemuxedOutput whether the job lists it.
+// Its files are created through `guard`, which knows the command's inputs
+// and outputs.
 void writeDemuxMkvmergeJob(ProgramState& state, Host& host, const std::string& prefix,
-                           const std::optional<JobTitle>& title);
+                           const std::optional<JobTitle>& title, OutputGuard& guard);
+
+// The files the job of `prefix` writes (the job, the chapters), for the
+// checks made before anything is created.
+std::vector<std::string> mkvmergeJobFiles(const std::string& prefix);
 
 }  // namespace tarnwick

@@ -24,7 +24,7 @@ void rebuildCommand(ProgramState& state, Host& host) {
     }
     const std::string outputName = prefix + ".rebuilt.EVO";
     OutputGuard guard = guardOfInputs("rebuild", state, continuation);
-    guard.checkNames({outputName});
+    guard.checkNames({outputName, outputLockFile(prefix)});
 
     state.buttons.bDemux = false;
     host.showPage(0);
@@ -35,6 +35,8 @@ void rebuildCommand(ProgramState& state, Host& host) {
     host.slog("Opening", kActivityPanel);
     auto source = std::make_unique<InputFile>(state.options.eEVOfile);
     host.log("File size: " + std::to_string(source->size() / 1048576) + " Mbytes.");
+    // Another run into the same name is refused before the file is emptied.
+    const std::optional<OutputLock> lock = lockOutputs(prefix);
     const std::unique_ptr<OutputFile> output = guard.create(outputName);
     host.log("Creating " + outputName);
 

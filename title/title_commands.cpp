@@ -64,11 +64,16 @@ void readTitleCommand(ProgramState& state, Host& host, const TitleSource& source
 }
 
 void demuxTitleCommand(ProgramState& state, Host& host, const TitleSource& source,
-                       bool listedAsTheyAppear) {
+                       bool listedAsTheyAppear, const std::vector<std::string>& laterOutputs) {
     const std::vector<Track> tracks = listedTracks(source.title);
     DemuxChoices choices;
     choices.title = JobTitle{source.title, source.playlist.defaultLanguage};
+    choices.moreInputs.push_back(source.playlistPath);
+    choices.laterOutputs = laterOutputs;
     if (listedAsTheyAppear) {
+        for (const Track& track : tracks) {
+            choices.appearingCaptions.push_back(track.label());
+        }
         choices.captionOfAppearing =
             [&tracks](const AppearingStream& stream) -> std::optional<std::string> {
             const Track* track = listedTrack(tracks, stream.kind, stream.slot);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace tarnwick {
 
 class Host;
@@ -21,8 +24,10 @@ void readTitleCommand(ProgramState& state, Host& host, const TitleSource& source
 // into the same files. With `listedAsTheyAppear`, a stream that the title
 // lists and Read EVO did not reach gets its file when it first appears;
 // a listed track that no file holds gets none, and a warning says so. The
-// files written are left in ProgramState::demuxedOutputs.
+// files written are left in ProgramState::demuxedOutputs. `laterOutputs`
+// are the files the caller writes afterwards (the report), checked with the
+// outputs before anything is created.
 void demuxTitleCommand(ProgramState& state, Host& host, const TitleSource& source,
-                       bool listedAsTheyAppear);
+                       bool listedAsTheyAppear, const std::vector<std::string>& laterOutputs = {});
 
 }  // namespace tarnwick

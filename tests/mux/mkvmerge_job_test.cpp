@@ -21,6 +21,11 @@ namespace {
 
 using test::shellQuote;
 
+// The job's files made without a guard.
+std::unique_ptr<OutputFile> plainFiles(const std::string& path) {
+    return std::make_unique<OutputFile>(path);
+}
+
 std::string readText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
@@ -35,7 +40,7 @@ class MkvmergeJobPeer : public test::MkvmergeTest {
         std::filesystem::create_directories(dir.path() / "out");
         std::filesystem::create_directories(dir.path() / "elsewhere");
         job.prefix = dir.file("out/FEATURE_1");
-        WrittenMkvmergeJob written = writeMkvmergeJob(job);
+        WrittenMkvmergeJob written = writeMkvmergeJob(job, plainFiles);
         const test::CommandResult result =
             mkvmerge("@../out/FEATURE_1.mkvmerge.json", dir.file("elsewhere"));
         EXPECT_EQ(result.status, 0) << result.output << readText(written.jobFile);
@@ -207,7 +212,7 @@ TEST(MkvmergeJob, TheFileIsTheArgumentsAsAJsonArrayAndChaptersOnlyWhenThereAreAn
     job.prefix = dir.file("F");
     job.title = "T";
     job.inputs = {{"a.ac3", MuxInputKind::Ac3Audio, "", "", {}, {}}};
-    WrittenMkvmergeJob written = writeMkvmergeJob(job);
+    WrittenMkvmergeJob written = writeMkvmergeJob(job, plainFiles);
     EXPECT_EQ(written.jobFile, dir.file("F.mkvmerge.json"));
     EXPECT_EQ(written.mkvFile, dir.file("F.mkv"));
     EXPECT_EQ(written.chaptersFile, "");
@@ -216,12 +221,12 @@ TEST(MkvmergeJob, TheFileIsTheArgumentsAsAJsonArrayAndChaptersOnlyWhenThereAreAn
     EXPECT_EQ(test::filesIn(dir.path()), std::vector<std::string>{"F.mkvmerge.json"});
 
     job.chapters = {{0, "One"}};
-    written = writeMkvmergeJob(job);
+    written = writeMkvmergeJob(job, plainFiles);
     EXPECT_EQ(written.chaptersFile, dir.file("F.chapters.xml"));
     EXPECT_EQ(readText(written.chaptersFile), chapterXml(job.chapters, ""));
 
     job.prefix = dir.file("missing/F");
-    EXPECT_THROW(writeMkvmergeJob(job), CommandError);
+    EXPECT_THROW(writeMkvmergeJob(job, plainFiles), CommandError);
 }
 
 // A track that starts 33 ms before the first picture moves everything else
@@ -234,12 +239,13 @@ TEST(MkvmergeJob, ChaptersMoveWithTheVideo) {
     job.chapters = {{0, "One"}, {2000, "Two"}};
     job.inputs = {{"v.h264", MuxInputKind::H264Video, "", "", {}, {}},
                   {"a.ac3", MuxInputKind::Ac3Audio, "", "", -3003, {}}};
-    const WrittenMkvmergeJob written = writeMkvmergeJob(job);
+    const WrittenMkvmergeJob written = writeMkvmergeJob(job, plainFiles);
     EXPECT_EQ(mkvmergeArguments(job).shiftMs, 33);
     EXPECT_EQ(readText(written.chaptersFile), chapterXml({{33, "One"}, {2033, "Two"}}, "en"));
 
     job.inputs[1].delayTicks = 4500;  // audio after the picture: nothing moves
-    EXPECT_EQ(readText(writeMkvmergeJob(job).chaptersFile), chapterXml(job.chapters, "en"));
+    EXPECT_EQ(readText(writeMkvmergeJob(job, plainFiles).chaptersFile),
+              chapterXml(job.chapters, "en"));
 }
 
 // mkvmerge refuses a whole job for one language it does not know, so the

@@ -278,7 +278,10 @@ TEST_F(Demux, MissingSourceCreatesNoOutput) {
     EXPECT_FALSE(state.buttons.bDemux);
 }
 
-TEST_F(Demux, CreateErrorsReleaseTheSourceAndKeepEarlierFilesEmpty) {
+// A name that cannot be made is found before anything is created: an
+// output left by an earlier run keeps its bytes. A missing folder shows at
+// the first output.
+TEST_F(Demux, CreateErrorsReleaseTheSourceAndEmptyNothingBefore) {
     choose(writeEvo("FEATURE_1.EVO", manyStreams(2, 9).file));
     readEvoCommand(state, host);
     struct Case {
@@ -303,6 +306,8 @@ TEST_F(Demux, CreateErrorsReleaseTheSourceAndKeepEarlierFilesEmpty) {
 #endif
     };
     fs::create_directories(output("FEATURE_1.sub"));
+    const Bytes earlier(1000, 0x42);
+    test::writeFile(output("FEATURE_1.VC-1.stream.0.mpv"), earlier);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         state.options.eWorkdir = c.workdir;
@@ -326,8 +331,8 @@ TEST_F(Demux, CreateErrorsReleaseTheSourceAndKeepEarlierFilesEmpty) {
     EXPECT_FALSE(fs::exists(output("FEATURE_1.DD+.stream.02.en")));
 #endif
     EXPECT_TRUE(fs::is_empty(output("FEATURE_1.sub")));
-    EXPECT_EQ(fs::file_size(output("FEATURE_1.VC-1.stream.0.mpv")), 0u)
-        << "files created before the failure stay, empty";
+    EXPECT_EQ(test::readFile(output("FEATURE_1.VC-1.stream.0.mpv")), earlier)
+        << "no output is emptied before every name is known to make a file";
 }
 
 #ifndef _WIN32  // a file size limit is POSIX's

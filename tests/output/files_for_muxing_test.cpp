@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/output_guard.h"
 #include "engine/paths.h"
 #include "engine/program_state.h"
 #include "engine/read_evo.h"
@@ -211,7 +212,8 @@ TEST_F(FilesForMuxing, TheJobLeavesOutEmptyFilesAndFollowsThePlaylist) {
     title.chapters = {chapter};
 
     test::RecordingHost host;
-    writeDemuxMkvmergeJob(state, host, prefix, JobTitle{title, "de"});
+    OutputGuard guard("demux");
+    writeDemuxMkvmergeJob(state, host, prefix, JobTitle{title, "de"}, guard);
     EXPECT_EQ(host.warnings,
               std::vector<std::string>{prefix + ".a1.wav is left out of the mkvmerge job: it is "
                                                 "empty: nothing of its stream could be written."});
