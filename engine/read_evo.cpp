@@ -91,7 +91,7 @@ void readEvoCommand(ProgramState& state, Host& host) {
     const Continuation continuation = startContinuation(state);
     bool continued = false;
     readSources(state, host, state.options.eEVOfile, [&]() -> std::optional<std::string> {
-        if (continued || !continueIntoSecondFile(state, continuation)) {
+        if (continued || !continueIntoSecondFile(state, continuation, host)) {
             return std::nullopt;
         }
         continued = true;
