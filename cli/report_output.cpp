@@ -4,8 +4,8 @@
 
 #include "cli/arguments.h"
 #include "cli/console_host.h"
-#include "cli/output_folder.h"
 #include "engine/file_io.h"
+#include "engine/output_folder.h"
 #include "engine/output_guard.h"
 #include "engine/paths.h"
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "cli/console_host.h"
-#include "cli/output_folder.h"
 #include "cli/playlist_output.h"
 #include "cli/process_setup.h"
 #include "cli/report_output.h"
 #include "engine/continuation.h"
 #include "engine/errors.h"
+#include "engine/output_folder.h"
 #include "engine/program_state.h"
 #include "engine/read_evo.h"
 #include "engine/source_selection.h"

@@ -1,10 +1,30 @@
 #include "engine/continuation.h"
 
 #include "engine/file_io.h"
+#include "engine/host.h"
 #include "engine/paths.h"
 #include "engine/program_state.h"
 
 namespace tarnwick {
+
+namespace {
+
+const char* kindWords(FileKind kind) {
+    switch (kind) {
+        case FileKind::Folder:
+            return "a folder";
+        case FileKind::Fifo:
+            return "a FIFO";
+        case FileKind::Socket:
+            return "a socket";
+        case FileKind::Device:
+            return "a device";
+        default:
+            return "of another kind";
+    }
+}
+
+}  // namespace
 
 Continuation findContinuation(const ProgramState& state) {
     Continuation continuation;
@@ -33,8 +53,23 @@ Continuation startContinuation(ProgramState& state) {
     return continuation;
 }
 
-bool continueIntoSecondFile(const ProgramState& state, const Continuation& continuation) {
-    return state.options.cbContinue && !state.CancelRequested && hasSecondFile(continuation);
+bool continueIntoSecondFile(const ProgramState& state, const Continuation& continuation,
+                            Host& host) {
+    if (!state.options.cbContinue || state.CancelRequested || !continuation.candidate ||
+        continuation.secondFile.empty()) {
+        return false;
+    }
+    const FileKind kind = fileKindAt(continuation.secondFile);
+    if (kind == FileKind::Regular) {
+        return true;
+    }
+    if (kind != FileKind::Missing) {
+        const std::string line = fileNamePart(continuation.secondFile) +
+                                 " is not a regular file (" + kindWords(kind) + "): not continued.";
+        host.log(line);
+        host.warn(line);
+    }
+    return false;
 }
 
 }  // namespace tarnwick

@@ -4,6 +4,7 @@
 
 namespace tarnwick {
 
+class Host;
 struct ProgramState;
 
 // A feature cut in two files: FEATURE_1.EVO goes on in FEATURE_2.EVO.
@@ -26,7 +27,11 @@ bool hasSecondFile(const Continuation& continuation);
 Continuation startContinuation(ProgramState& state);
 
 // After the first pass: go on into the second file? The option is read again,
-// a stopped pass never goes on, and the second file must exist now.
-bool continueIntoSecondFile(const ProgramState& state, const Continuation& continuation);
+// a stopped pass never goes on, and the second file must exist now. Where the
+// pass would go on but the second file's name leads to something other than
+// a regular file, the log and a warning say so, since the user asked for the
+// whole feature.
+bool continueIntoSecondFile(const ProgramState& state, const Continuation& continuation,
+                            Host& host);
 
 }  // namespace tarnwick

@@ -86,4 +86,8 @@ std::int64_t readBlock(InputFile& source, std::uint8_t* buffer, std::int64_t cou
     return got;
 }
 
+bool regularFileExists(const std::string& path) {
+    return fileKindAt(path) == FileKind::Regular;
+}
+
 }  // namespace tarnwick

@@ -105,6 +105,10 @@ class OutputFile {
 // never waits for bytes that will not come. Throws CommandError.
 std::int64_t readBlock(InputFile& source, std::uint8_t* buffer, std::int64_t count);
 
+// What a name leads to now, links followed.
+enum class FileKind { Missing, Regular, Folder, Fifo, Socket, Device, Other };
+FileKind fileKindAt(const std::string& path);
+
 // True when the name leads (through links, if any) to a regular file: a
 // folder, pipe or device of that name is no file to read.
 bool regularFileExists(const std::string& path);

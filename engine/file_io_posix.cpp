@@ -225,9 +225,27 @@ std::int64_t InputFile::size() const {
 OutputFile::OutputFile(const std::string& path, std::span<const GuardedFile> guarded)
     : path_(path), file_(createOutput(path, guarded, identity_)) {}
 
-bool regularFileExists(const std::string& path) {
+FileKind fileKindAt(const std::string& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (::stat(path.c_str(), &info) != 0) {
+        return FileKind::Missing;
+    }
+    if (S_ISREG(info.st_mode)) {
+        return FileKind::Regular;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return FileKind::Folder;
+    }
+    if (S_ISFIFO(info.st_mode)) {
+        return FileKind::Fifo;
+    }
+    if (S_ISSOCK(info.st_mode)) {
+        return FileKind::Socket;
+    }
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+        return FileKind::Device;
+    }
+    return FileKind::Other;
 }
 
 std::optional<FileIdentity> fileIdentity(const std::string& path) {

@@ -364,13 +364,29 @@ std::int64_t InputFile::size() const {
 OutputFile::OutputFile(const std::string& path, std::span<const GuardedFile> guarded)
     : path_(path), file_(nativeOf(createOutput(path, guarded, identity_))) {}
 
-bool regularFileExists(const std::string& path) {
+FileKind fileKindAt(const std::string& path) {
     const std::optional<std::wstring> name = wideFromUtf8(path);
     if (!name) {
-        return false;
+        return FileKind::Missing;
     }
     const std::optional<Entry> entry = lookAt(*name, true);
-    return entry && isRegular(*entry);
+    if (!entry) {
+        return FileKind::Missing;
+    }
+    if (isRegular(*entry)) {
+        return FileKind::Regular;
+    }
+    if (isDirectory(*entry)) {
+        return FileKind::Folder;
+    }
+    switch (entry->type) {
+        case FILE_TYPE_PIPE:
+            return FileKind::Fifo;
+        case FILE_TYPE_CHAR:
+            return FileKind::Device;
+        default:
+            return FileKind::Other;
+    }
 }
 
 std::optional<FileIdentity> fileIdentity(const std::string& path) {

@@ -19,18 +19,25 @@ namespace tarnwick {
 
 namespace {
 
-// Each box is enabled exactly when its slot holds a stream, ticked when
-// enabled, and captioned with the stream's name and slot.
+// Each box is enabled exactly when its slot holds a stream, and then
+// captioned with the stream's name and slot.
 template <std::size_t N, std::size_t M>
 void showStreams(std::array<StreamBox, N>& boxes, const std::array<StreamCode, M>& codes,
                  std::size_t count, StreamKind kind) {
     for (std::size_t slot = 0; slot < count; ++slot) {
         StreamBox& box = boxes[slot];
         box.enabled = codes[slot] > kNoStream;
-        box.checked = box.enabled;
         if (box.enabled) {
             box.caption = streamCaption(kind, codes[slot], static_cast<int>(slot));
         }
+    }
+}
+
+// Read EVO ticks exactly the boxes of the streams it found.
+template <std::size_t N>
+void tickShown(std::array<StreamBox, N>& boxes, std::size_t count) {
+    for (std::size_t slot = 0; slot < count; ++slot) {
+        boxes[slot].checked = boxes[slot].enabled;
     }
 }
 
@@ -58,10 +65,10 @@ void readSources(ProgramState& state, Host& host, const std::string& first,
     }
 
     const StreamTable& table = state.streams;
-    showStreams(state.boxes.video, table.VideoCodes, kVideoSlots, StreamKind::Video);
-    showStreams(state.boxes.audio, table.AudioCodes, kAudioSlots, StreamKind::Audio);
-    showStreams(state.boxes.subpicture, table.SubpictureCodes, kSubpictureBoxes,
-                StreamKind::Subpicture);
+    showFoundStreams(state);
+    tickShown(state.boxes.video, kVideoSlots);
+    tickShown(state.boxes.audio, kAudioSlots);
+    tickShown(state.boxes.subpicture, kSubpictureBoxes);
     cbVideoClick(state);
     host.modelChanged();
 
@@ -84,12 +91,24 @@ void startReading(ProgramState& state, Host& host) {
 
 }  // namespace
 
+void showFoundStreams(ProgramState& state) {
+    state.boxes.Resetcbs();
+    const StreamTable& table = state.streams;
+    if (!table.filledByPass) {
+        return;
+    }
+    showStreams(state.boxes.video, table.VideoCodes, kVideoSlots, StreamKind::Video);
+    showStreams(state.boxes.audio, table.AudioCodes, kAudioSlots, StreamKind::Audio);
+    showStreams(state.boxes.subpicture, table.SubpictureCodes, kSubpictureBoxes,
+                StreamKind::Subpicture);
+}
+
 void readEvoCommand(ProgramState& state, Host& host) {
     startReading(state, host);
     const Continuation continuation = startContinuation(state);
     bool continued = false;
     readSources(state, host, state.options.eEVOfile, [&]() -> std::optional<std::string> {
-        if (continued || !continueIntoSecondFile(state, continuation)) {
+        if (continued || !continueIntoSecondFile(state, continuation, host)) {
             return std::nullopt;
         }
         continued = true;

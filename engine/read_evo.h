@@ -20,4 +20,11 @@ void readEvoCommand(ProgramState& state, Host& host);
 // pass stopped early. The source names and EVObase stay as they are.
 void readEvoFiles(ProgramState& state, Host& host, const std::vector<std::string>& files);
 
+// The boxes as the streams of the last pass make them, ticks left as they
+// are: the box of each stream that the stream table holds is enabled and
+// captioned with the stream's name and slot ("DD+.stream.01"), every other
+// box (every box before the first pass) is disabled with its placeholder
+// caption.
+void showFoundStreams(ProgramState& state);
+
 }  // namespace tarnwick

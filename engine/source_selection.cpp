@@ -34,8 +34,7 @@ void EVOadj(ProgramState& state) {
     SourceNames& names = state.names;
     state.buttons.bCheck = !path.empty();
     names.EVOname = fileNamePart(path);
-    names.EVObase = names.EVOname.size() > 4 ? names.EVOname.substr(0, names.EVOname.size() - 4)
-                                             : std::string();
+    names.EVObase = sourceBase(names);
     names.EVOdir = folderPart(path);
     state.options.eXPLfile = kPlaylistName;
     const std::string playlistFolder = siblingFolder(names.EVOdir, "HVDVD_TS", "ADV_OBJ");
@@ -57,6 +56,11 @@ void XPLadj(ProgramState& state) {
     if (!videoFolder.empty()) {
         names.EVOdir = videoFolder;
     }
+}
+
+std::string sourceBase(const SourceNames& names) {
+    const std::string& name = names.EVOname;
+    return name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
 }
 
 }  // namespace tarnwick

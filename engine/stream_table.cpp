@@ -54,6 +54,7 @@ void StreamTable::resetForPass() {
     AudioFirstPtsShown.fill(false);
     VideoFirstPtsShown.fill(false);
     SubpictureFirstPts.fill(0);
+    filledByPass = true;
 }
 
 bool StreamTable::registerVideo(int slot, StreamCode code, std::string_view name,

@@ -57,9 +57,13 @@ struct StreamTable {
     void clearFrameCounts();
     // The pictures of a video slot's stream, split start codes included.
     FrameCount exactFrameCount(int slot) const;
+    // Whether a pass has filled the codes: until the first one every code is
+    // 0, which is no stream that a pass found.
+    bool filledByPass = false;
 
     // What a pass resets first: codes to -1, first-PTS flags cleared, audio
-    // tables written afresh. FrameCounts are left alone.
+    // tables written afresh; from then on the codes are a pass's. FrameCounts
+    // are left alone.
     void resetForPass();
 
     // Each registration acts only on a free slot and then returns true; a slot

@@ -277,13 +277,14 @@ void demuxCommand(ProgramState& state, Host& host, const DemuxChoices& choices) 
     const Continuation continuation = startContinuation(state);
     OutputGuard guard = guardOfInputs("demux", state, continuation);
     bool continued = false;
-    const DemuxSources sources{state.options.eEVOfile, [&]() -> std::optional<std::string> {
-                                   if (continued || !continueIntoSecondFile(state, continuation)) {
-                                       return std::nullopt;
-                                   }
-                                   continued = true;
-                                   return continuation.secondFile;
-                               }};
+    const DemuxSources sources{
+        state.options.eEVOfile, [&]() -> std::optional<std::string> {
+            if (continued || !continueIntoSecondFile(state, continuation, host)) {
+                return std::nullopt;
+            }
+            continued = true;
+            return continuation.secondFile;
+        }};
     runDemux(state, host, prefix, sources, guard, choices);
 }
 

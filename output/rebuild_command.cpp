@@ -42,7 +42,7 @@ void rebuildCommand(ProgramState& state, Host& host) {
 
     host.slog("Rebuilding " + fileNamePart(source->path()), kActivityPanel);
     Rebuild(state, host, *source, *output);
-    if (continueIntoSecondFile(state, continuation)) {
+    if (continueIntoSecondFile(state, continuation, host)) {
         source.reset();
         source = std::make_unique<InputFile>(continuation.secondFile);
         const std::string name = fileNamePart(continuation.secondFile);

@@ -8,6 +8,8 @@
 #include "engine/errors.h"
 #include "engine/file_io.h"
 #include "engine/host.h"
+#include "engine/read_evo.h"
+#include "engine/source_selection.h"
 #include "playlist/media_attributes.h"
 #include "playlist/title_cut.h"
 #include "playlist/title_tree.h"
@@ -42,7 +44,10 @@ std::string scanTags(ProgramState& state, Host& host, InputFile& file,
 }  // namespace
 
 void readXplCommand(ProgramState& state, Host& host, const XplReadSettings& settings) {
-    state.boxes.Resetcbs();
+    // The title captions the boxes of the tracks it lists; a stream it lists
+    // none for keeps the caption that Read EVO gave it, which names its file
+    // apart from every other box's.
+    showFoundStreams(state);
     state.buttons.bReadXPL = false;
     host.showPage(kXplPage);
     host.modelChanged();
@@ -58,7 +63,9 @@ void readXplCommand(ProgramState& state, Host& host, const XplReadSettings& sett
         // The stream codes stay those of the last pass, so that "Rebuild"
         // still knows which stream each ticked box stands for.
         state.listedTracks = {};
-        if (cutToTitle(state.playlist.tags, state.names.EVObase)) {
+        // The playlist names the source's own file, not the name that a
+        // feature's "_2" mark gave the outputs.
+        if (cutToTitle(state.playlist.tags, sourceBase(state.names))) {
             showTitle(state, playlistName, host, settings.tagListBudget);
         }
     } catch (const CommandError&) {

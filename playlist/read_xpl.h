@@ -19,8 +19,11 @@ struct XplReadSettings {
 };
 
 // "Read XPL": lists the tags of the playlist named in eXPLfile, cuts the list
-// down to the title that mentions EVObase, shows that title as a tree and
-// captions the stream boxes of its tracks with the playlist's labels.
+// down to the title that mentions the source's own name (without the "_2"
+// marks of EVObase), shows that title as a tree and captions the stream boxes
+// of its tracks with the playlist's labels. The boxes of streams that the
+// last pass found and the title lists no track for stay as Read EVO showed
+// them; the others are disabled with their placeholder captions.
 // Throws CommandError when the file cannot be opened or read, when an
 // attribute item's index is no integer, or when the tag list or the tree
 // outgrows the budget; once the file was opened, it is closed and "Read XPL" is usable

@@ -25,6 +25,7 @@
 #include <QWindow>
 
 #include "engine/errors.h"
+#include "engine/output_folder.h"
 #include "engine/paths.h"
 #include "engine/read_evo.h"
 #include "engine/source_selection.h"
@@ -576,8 +577,12 @@ void TfMain::bCheckClick() {
     runCommand([this] { readEvoCommand(state_, host_); });
 }
 
+// The outputs' folder is made when missing, as the command line makes it.
 void TfMain::bDemuxClick() {
-    runCommand([this] { demuxCommand(state_, host_); });
+    runCommand([this] {
+        ensureOutputFolder(state_.options.eWorkdir);
+        demuxCommand(state_, host_);
+    });
 }
 
 void TfMain::bReadXPLClick() {
@@ -616,7 +621,10 @@ void TfMain::showPlaylist() {
 }
 
 void TfMain::bRebuildClick() {
-    runCommand([this] { rebuildCommand(state_, host_); });
+    runCommand([this] {
+        ensureOutputFolder(state_.options.eWorkdir);
+        rebuildCommand(state_, host_);
+    });
 }
 
 void TfMain::bCancelClick() {

@@ -471,20 +471,48 @@ TEST_F(CliProcess, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
     }
     const std::string first = (video / "FEATURE_1.EVO").string();
     const std::string notAFile = "\". It is a pipe (FIFO), not a regular file.\n";
+    // Every command that would go on into the second file passes the pipe
+    // over and says so, in the log and as a warning.
+    const std::string passedOver = "FEATURE_2.EVO is not a regular file (a FIFO): not continued.";
+    const std::string written = (layout / "written").string();
     struct Case {
         const char* what;
         std::vector<std::string> args;
         int status;
         std::string err;
+        int passedOverTimes;  // once by each pass that would go on
     };
     const Case cases[] = {
-        {"a pipe as source", {"read", pipe}, 1, "Cannot open file \"" + pipe + notAFile},
-        {"a pipe as playlist", {"xpl", pipe}, 1, "Cannot open file \"" + pipe + notAFile},
+        {"a pipe as source", {"read", pipe}, 1, "Cannot open file \"" + pipe + notAFile, 0},
+        {"a pipe as playlist", {"xpl", pipe}, 1, "Cannot open file \"" + pipe + notAFile, 0},
         {"a pipe as output",
          {"demux", first, "-o", out, "--no-continue", "--no-details"},
          1,
-         "Cannot create file \"" + out + "/FEATURE_1.VC-1.stream.0.mpv" + notAFile},
-        {"a pipe named as the second file", {"read", first, "--no-details"}, 0, ""},
+         "Cannot create file \"" + out + "/FEATURE_1.VC-1.stream.0.mpv" + notAFile,
+         0},
+        {"a pipe named as the second file",
+         {"read", first, "--no-details"},
+         0,
+         "Warning: " + passedOver + "\n",
+         1},
+        {"demux with a pipe named as the second file",
+         {"demux", first, "-o", written, "--no-details"},
+         0,
+         "Warning: " + passedOver + "\n",
+         2},
+        {"rebuild with a pipe named as the second file",
+         {"rebuild", first, "-o", written, "--no-details"},
+         0,
+         "Warning: " + passedOver + "\n",
+         2},
+    };
+    const auto times = [](const std::string& text, const std::string& line) {
+        int count = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos;
+             at = text.find(line, at + 1)) {
+            ++count;
+        }
+        return count;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -499,7 +527,12 @@ TEST_F(CliProcess, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
         if (c.status == 0) {
             EXPECT_NE(run.out.find("\nDone.\n"), std::string::npos) << "the first file was read";
         }
+        EXPECT_EQ(times(run.out, "\n" + passedOver + "\n"), c.passedOverTimes) << run.out;
+        EXPECT_EQ(times(run.err, "Warning: " + passedOver + "\n"), c.passedOverTimes);
     }
+    // Without the second file the outputs carry no "_2" mark.
+    EXPECT_TRUE(fs::exists(fs::path(written) / "FEATURE_1.rebuilt.EVO"));
+    EXPECT_TRUE(fs::exists(fs::path(written) / "FEATURE_1.VC-1.stream.0.mpv"));
 }
 
 TEST_F(CliProcess, StopSignalsEndThePassLikeCancel) {

@@ -11,6 +11,10 @@
 #include "tests/support/disc_fixture.h"
 #include "tests/support/system_reasons.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace tarnwick {
 namespace {
 
@@ -61,34 +65,63 @@ TEST_F(ReadEvo, ContinuesIntoTheSecondFileOfAFeature) {
     EXPECT_EQ(state.names.EVObase, "FEATURE_1_2_2") << "every run marks the base once more";
 }
 
+// What stands at the second file's name; a name that leads to something
+// other than a regular file is said to be passed over, since the user asked
+// for the whole feature.
+enum class Second { None, File, Folder, Fifo };
+
 TEST_F(ReadEvo, NoContinuationCases) {
     struct Case {
         const char* what;
         const char* first;
-        const char* second;  // nullptr: none
+        const char* second;
+        Second kind;
         bool continueTicked;
         const char* base;
-        bool secondIsFolder;
+        std::string passedOver;  // the line that says why; empty: none
     };
-    const Case cases[] = {
-        {"second file absent", "FEATURE_1.EVO", nullptr, true, "FEATURE_1", false},
-        {"lower case name", "feature_1.evo", "feature_2.evo", true, "feature_1", false},
-        {"lower case extension", "FEATURE_1.evo", "FEATURE_2.EVO", true, "FEATURE_1", false},
-        {"option unticked", "FEATURE_1.EVO", "FEATURE_2.EVO", false, "FEATURE_1", false},
-        {"not a first file", "FEATURE_2.EVO", "FEATURE_3.EVO", true, "FEATURE_2", false},
-        {"a folder named as the second file", "FEATURE_1.EVO", "FEATURE_2.EVO", true, "FEATURE_1",
-         true},
+    const std::string folderLine = "FEATURE_2.EVO is not a regular file (a folder): not continued.";
+    std::vector<Case> cases = {
+        {"second file absent", "FEATURE_1.EVO", "FEATURE_2.EVO", Second::None, true, "FEATURE_1",
+         ""},
+        {"lower case name", "feature_1.evo", "feature_2.evo", Second::File, true, "feature_1", ""},
+        {"lower case extension", "FEATURE_1.evo", "FEATURE_2.EVO", Second::File, true, "FEATURE_1",
+         ""},
+        {"option unticked", "FEATURE_1.EVO", "FEATURE_2.EVO", Second::File, false, "FEATURE_1", ""},
+        {"not a first file", "FEATURE_2.EVO", "FEATURE_3.EVO", Second::File, true, "FEATURE_2", ""},
+        {"a folder named as the second file", "FEATURE_1.EVO", "FEATURE_2.EVO", Second::Folder,
+         true, "FEATURE_1", folderLine},
+        {"a folder, the option unticked", "FEATURE_1.EVO", "FEATURE_2.EVO", Second::Folder, false,
+         "FEATURE_1", ""},
+        {"a folder named as a lower case second file", "feature_1.evo", "feature_2.evo",
+         Second::Folder, true, "feature_1", ""},
     };
+#ifndef _WIN32
+    cases.push_back({"a FIFO named as the second file", "MOVIE_1.EVO", "MOVIE_2.EVO", Second::Fifo,
+                     true, "MOVIE_1",
+                     "MOVIE_2.EVO is not a regular file (a FIFO): not continued."});
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::DiscFixture disc;
         disc.state.options.cbDetails = false;
         disc.state.options.cbContinue = c.continueTicked;
         disc.choose(disc.writeEvo(c.first, mpeg2Pictures(2)));
-        if (c.secondIsFolder) {
-            std::filesystem::create_directory(disc.videoFolder() + "/" + c.second);
-        } else if (c.second != nullptr) {
-            disc.writeEvo(c.second, mpeg2Pictures(2));
+        const std::string second = disc.videoFolder() + "/" + c.second;
+        switch (c.kind) {
+            case Second::None:
+                break;
+            case Second::File:
+                disc.writeEvo(c.second, mpeg2Pictures(2));
+                break;
+            case Second::Folder:
+                std::filesystem::create_directory(second);
+                break;
+            case Second::Fifo:
+#ifndef _WIN32
+                ASSERT_EQ(::mkfifo(second.c_str(), 0600), 0);
+#endif
+                break;
         }
         EXPECT_NO_THROW(readEvoCommand(disc.state, disc.host));
         EXPECT_EQ(disc.state.names.EVObase, c.base);
@@ -96,6 +129,20 @@ TEST_F(ReadEvo, NoContinuationCases) {
             EXPECT_EQ(line.rfind("Continue on", 0), std::string::npos);
         }
         EXPECT_EQ(disc.state.streams.FrameCounts[0], 2);
+        if (c.passedOver.empty()) {
+            EXPECT_TRUE(disc.host.warnings.empty());
+            for (const auto& line : disc.host.lines) {
+                EXPECT_EQ(line.find("not a regular file"), std::string::npos) << line;
+            }
+        } else {
+            // In the place of "Continue on", after the first file's pass.
+            const Lines& lines = disc.host.lines;
+            const auto at = std::find(lines.begin(), lines.end(), c.passedOver);
+            ASSERT_NE(at, lines.end());
+            EXPECT_EQ(at - lines.begin(), 4) << "after the first file's streams";
+            EXPECT_EQ(*(at + 1), "Done.");
+            EXPECT_EQ(disc.host.warnings, Lines{c.passedOver});
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/paths.h"
 #include "engine/read_evo.h"
 #include "engine/source_selection.h"
+#include "output/demux_command.h"
 #include "tests/playlist/playlist_samples.h"
 #include "tests/support/disc_fixture.h"
 #include "tests/support/system_reasons.h"
@@ -173,7 +174,7 @@ TEST_F(ReadXpl, BlockSizeChangesOnlyTheProgress) {
     }
 }
 
-TEST_F(ReadXpl, AfterAContinuedReadTheFeatureIsLookedUpAsItsFirstFileWithSuffix) {
+TEST_F(ReadXpl, AfterAContinuedReadTheFeatureIsLookedUpByItsOwnName) {
     const std::string playlist =
         "<Playlist displayName=\"CUTS\">\n"
         "<Title id=\"Theatrical\" displayName=\"Theatrical\" titleDuration=\"1\">\n"
@@ -192,13 +193,61 @@ TEST_F(ReadXpl, AfterAContinuedReadTheFeatureIsLookedUpAsItsFirstFileWithSuffix)
     readEvoCommand(state, host);
     ASSERT_EQ(state.names.EVObase, "FEATURE_1_2");
     readXpl();
-    EXPECT_EQ(state.playlist.tree[0].children,
-              leaves({"Title: CUTS", "Name: Extended", "Duration: 2"}));
-
-    state.names.EVObase = "FEATURE_1";
-    readXpl();
+    // The playlist names the source's file; "_2" marks only the outputs.
     EXPECT_EQ(state.playlist.tree[0].children,
               leaves({"Title: CUTS", "Name: Theatrical", "Duration: 1"}));
+    EXPECT_EQ(state.names.EVObase, "FEATURE_1_2");
+}
+
+// The title captions the boxes of the tracks it lists. A stream it lists no
+// track for keeps its box as Read EVO showed it (caption, and the tick the
+// user left), so that every ticked box still names a file of its own.
+TEST_F(ReadXpl, StreamsTheTitleListsNoTrackForKeepTheirReadEvoBoxes) {
+    writePlaylist(
+        "<Playlist>\n<AudioAttributeItem index=\"1\" codec=\"DD\"/>\n"
+        "<Title id=\"t\">\n<Clip src=\"MOVIE.MAP\"/>\n"
+        "<Audio streamNumber=\"2\" mediaAttr=\"1\" description=\"en\"/>\n"
+        "</Title>\n</Playlist>\n");
+    test::EvoMuxer muxer;
+    muxer.addUnit({0xE0, {}, {}}, test::Bytes{0, 0, 1, 0} + test::filled(100, 0x44), 9000);
+    for (const std::uint8_t substream : {0x80, 0x81, 0x82, 0x83}) {
+        muxer.addUnit({0xBD, substream, {}}, test::filled(100, substream), 9000);
+    }
+    choose(writeEvo("MOVIE.EVO", muxer.bytes()));
+    state.options.cbDetails = false;
+    readEvoCommand(state, host);
+    state.boxes.audio[3].checked = false;  // by the user
+    // A box that an earlier Read XPL showed for a track the source lacks.
+    state.boxes.audio[7] = {"DD.stream.07.de", "DD.stream.07.de", true, false};
+    readXpl();
+
+    struct Box {
+        const char* caption;
+        bool enabled;
+        bool checked;
+    };
+    const std::vector<Box> expected = {{"DD.stream.00", true, true},
+                                       {"DD.stream.01.en", true, true},
+                                       {"DD.stream.02", true, true},
+                                       {"DD.stream.03", true, false}};
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(audio(static_cast<int>(k)).caption, expected[k].caption);
+        EXPECT_EQ(audio(static_cast<int>(k)).enabled, expected[k].enabled);
+        EXPECT_EQ(audio(static_cast<int>(k)).checked, expected[k].checked);
+    }
+    EXPECT_EQ(state.boxes.video[0].caption, "MPEG-2.stream.0");
+    EXPECT_TRUE(state.boxes.video[0].enabled && state.boxes.video[0].checked);
+    EXPECT_FALSE(audio(7).enabled);
+    EXPECT_EQ(audio(7).caption, "No audio stream");
+
+    const fs::path out = dir.path() / "out";
+    fs::create_directories(out);
+    state.options.eWorkdir = out.string();
+    demuxCommand(state, host);
+    EXPECT_EQ(test::filesIn(out), (Lines{"MOVIE.DD.stream.00.mpa", "MOVIE.DD.stream.01.en.mpa",
+                                         "MOVIE.DD.stream.02.mpa", "MOVIE.MPEG-2.stream.0.mpv"}));
+    EXPECT_EQ(test::readFile((out / "MOVIE.DD.stream.02.mpa").string()), test::filled(100, 0x82));
 }
 
 TEST_F(ReadXpl, ATitleThatIsNotFoundChangesNeitherTreeNorBoxes) {
@@ -233,9 +282,12 @@ TEST_F(ReadXpl, ATitleThatIsNotFoundChangesNeitherTreeNorBoxes) {
             disc.state.options.eXPLfile = path;
             XPLadj(disc.state);
         }
-        // A box as "Read EVO" left it.
-        disc.state.boxes.audio[0] = {"DD.stream.00", "", true, true};
+        // Boxes as "Read EVO" left them: a stream it found, and a tick on
+        // a slot where it found none.
+        disc.state.streams.resetForPass();
         disc.state.streams.AudioCodes[0] = 0x80;
+        disc.state.boxes.audio[0] = {"DD.stream.00", "", true, true};
+        disc.state.boxes.audio[1] = {"DD.stream.01.en", "", true, true};
         readXplCommand(disc.state, disc.host);
 
         EXPECT_EQ(
@@ -244,10 +296,13 @@ TEST_F(ReadXpl, ATitleThatIsNotFoundChangesNeitherTreeNorBoxes) {
                    "Filesize: " + std::to_string(fs::file_size(path)) + " bytes", "Done.", ""}));
         EXPECT_EQ(disc.state.playlist.tree, c.source != nullptr ? earlier : kDesignTree);
         EXPECT_EQ(disc.state.playlist.tags.size(), c.tags) << "the whole list";
-        const StreamBox& box = disc.state.boxes.audio[0];
-        EXPECT_FALSE(box.enabled);
-        EXPECT_TRUE(box.checked) << "the reset keeps ticks";
-        EXPECT_EQ(box.caption, "No audio stream");
+        const StreamBox& found = disc.state.boxes.audio[0];
+        EXPECT_TRUE(found.enabled && found.checked);
+        EXPECT_EQ(found.caption, "DD.stream.00");
+        const StreamBox& none = disc.state.boxes.audio[1];
+        EXPECT_FALSE(none.enabled);
+        EXPECT_TRUE(none.checked) << "the reset keeps ticks";
+        EXPECT_EQ(none.caption, "No audio stream");
         EXPECT_EQ(disc.state.streams.AudioCodes[0], 0x80) << "the code of the last pass stays";
         EXPECT_TRUE(disc.state.buttons.bReadXPL);
     }

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/cli/cli_run.h"
+#include "tests/support/evo_builder.h"
 #include "tests/ui/window_fixture.h"
 #include "tools/sample_disc.h"
 
@@ -121,6 +123,98 @@ TEST_F(ClickThrough, ReadXplCaptionsTheBoxesFromThePlaylist) {
               files.end());
     EXPECT_EQ(std::find(files.begin(), files.end(), "FEATURE_1.DD+.6ch.stream.01.Commentary.mpa"),
               files.end());
+}
+
+// Each name of `folder` without its prefix (its base and "."), in order;
+// a name without the prefix fails the test.
+std::vector<std::string> tailsIn(const fs::path& folder, const std::string& prefix) {
+    std::vector<std::string> tails;
+    for (const std::string& name : tarnwick::test::filesIn(folder)) {
+        EXPECT_EQ(name.rfind(prefix, 0), 0u) << name;
+        tails.push_back(name.substr(std::min(prefix.size(), name.size())));
+    }
+    return tails;
+}
+
+std::string textOf(const fs::path& file) {
+    const tarnwick::test::Bytes bytes = tarnwick::test::readFile(file.string());
+    return {bytes.begin(), bytes.end()};
+}
+
+// The natural order on the feature in two files, both muxing boxes ticked:
+// Read EVO goes on into FEATURE_2.EVO, Read XPL finds the feature's title by
+// the source's own name and captions every box with the playlist's label, and
+// Demux writes what the command line writes with --playlist (which names
+// the files by the same labels). The window's names keep the "_2" that its
+// Read EVO gave the source's base, which the title's run never adds; past
+// that mark, the names and every byte are the same.
+TEST_F(ClickThrough, TheTwoFileFeatureGivesTheCommandLinesFilesForMuxing) {
+    chooseSample(8);
+    window->cbFilesForMuxing->click();
+    window->cbMkvmergeJob->click();
+    window->bCheck->click();
+    window->bReadXPL->click();
+    EXPECT_EQ(window->cbAudio[1]->text().toStdString(), "DD+.6ch.stream.01.Commentary");
+    EXPECT_TRUE(window->cbAudio[1]->isEnabled() && window->cbAudio[1]->isChecked());
+    window->bDemux->click();
+    ASSERT_TRUE(errors.empty()) << errors[0].toStdString();
+
+    const fs::path cliOutput = dir.path() / "cli";
+    const cli::CliRun run =
+        cli::runCli({"demux", disc.feature1.string(), "--playlist", disc.playlist.string(), "--ext",
+                     "codec", "--mkvmerge", "-o", cliOutput.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const std::vector<std::string> tails = tailsIn(output, "FEATURE_1_2.");
+    ASSERT_EQ(tails, tailsIn(cliOutput, "FEATURE_1."));
+    EXPECT_EQ(tails.size(), 11u) << "nine streams, the job and the chapters";
+    EXPECT_NE(std::find(tails.begin(), tails.end(), "DD+.6ch.stream.00.en.eac3"), tails.end());
+    for (const std::string& tail : tails) {
+        SCOPED_TRACE(tail);
+        const fs::path ours = output / ("FEATURE_1_2." + tail);
+        const fs::path theirs = cliOutput / ("FEATURE_1." + tail);
+        if (tail == "mkvmerge.json") {
+            // The job names the files by their paths.
+            QString job = QString::fromStdString(textOf(ours));
+            job.replace(QString::fromStdString((output / "FEATURE_1_2.").string()),
+                        QString::fromStdString((cliOutput / "FEATURE_1.").string()));
+            EXPECT_EQ(job.toStdString(), textOf(theirs));
+        } else {
+            EXPECT_TRUE(tarnwick::test::readFile(ours.string()) ==
+                        tarnwick::test::readFile(theirs.string()));
+        }
+    }
+}
+
+// Demux and Rebuild make their output folder, and the folders above it, when
+// it is missing, as the command line's -o does.
+TEST_F(ClickThrough, AMissingOutputFolderIsMade) {
+    chooseSample(8);
+    state->options.cbContinue = false;
+    window->bCheck->click();
+
+    const fs::path forDemux = dir.path() / "made" / "demux";
+    window->eWorkdir->setText(QString::fromStdString(forDemux.string()));
+    window->bDemux->click();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(fs::is_regular_file(forDemux / "FEATURE_1.VC-1.stream.0.mpv"));
+
+    // A file in the folder's place is named before anything is written.
+    const fs::path inTheWay = dir.path() / "a-file";
+    std::ofstream(inTheWay) << "x";
+    window->eWorkdir->setText(QString::fromStdString(inTheWay.string()));
+    window->bDemux->click();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].toStdString(),
+              "Cannot create folder \"" + inTheWay.string() + "\". Not a directory");
+    EXPECT_TRUE(window->bDemux->isEnabled());
+    errors.clear();
+
+    const fs::path forRebuild = dir.path() / "made" / "rebuild" / "deeper";
+    window->eWorkdir->setText(QString::fromStdString(forRebuild.string()));
+    window->bRebuild->click();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(fs::is_regular_file(forRebuild / "FEATURE_1.rebuilt.EVO"));
 }
 
 TEST_F(ClickThrough, RebuildWritesTheChosenStreamsAndCancelAsks) {

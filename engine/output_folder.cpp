@@ -1,11 +1,11 @@
-#include "cli/output_folder.h"
+#include "engine/output_folder.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "engine/errors.h"
 
-namespace tarnwick::cli {
+namespace tarnwick {
 
 void ensureOutputFolder(const std::string& folder) {
     namespace fs = std::filesystem;
@@ -22,4 +22,4 @@ void ensureOutputFolder(const std::string& folder) {
     }
 }
 
-}  // namespace tarnwick::cli
+}  // namespace tarnwick
