@@ -211,7 +211,8 @@ class Session {
                 demuxCommand(*state_, host_, choices);
             }
         } catch (const CommandError&) {
-            if (!state_->filesRead.empty()) {
+            // Once files were created, every name passed the checks.
+            if (!state_->demuxedOutputs.empty()) {
                 reportAfterFailure();
             }
             throw;
