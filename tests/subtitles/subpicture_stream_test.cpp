@@ -195,8 +195,8 @@ TEST(SubpictureToPgs, ReportsDamagedUnitsAndWritesTheRest) {
     converter.addDemuxedBytes(record(1000) + broken + record(2000) + good);
     converter.finish();
     EXPECT_EQ(warnings, (std::vector<std::string>{
-                            "Subpicture unit at PTS 000003E8 skipped: its control sequences lie "
-                            "outside the unit"}));
+                            "1 of 2 subpicture units skipped: the one at PTS 000003E8 (its "
+                            "control sequences lie outside the unit)"}));
     const PgsConversionCounts counts = converter.counts();
     EXPECT_EQ(counts.unitsConverted, 1u);
     EXPECT_EQ(counts.unitsSkipped, 1u);
@@ -207,6 +207,65 @@ TEST(SubpictureToPgs, ReportsDamagedUnitsAndWritesTheRest) {
     EXPECT_EQ((std::vector<std::uint8_t>(sup.begin() + 2, sup.begin() + 6)),
               (std::vector<std::uint8_t>{0x00, 0x00, 0x07, 0xD0}))
         << "at the unit's PTS";
+}
+
+// However many units are damaged, the stream's warnings come once, at its
+// end: the skipped units grouped by their reason with the first PTS of
+// each (three reasons named, the rest counted), the stray bytes summed, and
+// the units shown without some part.
+TEST(SubpictureToPgs, SumsUpWhatItSkippedWhenTheStreamEnds) {
+    const Bytes good = testUnit(1);
+    Bytes outside = good;
+    outside[2] = 0xFF;  // the first control sequence past the end
+    const Bytes noArea =
+        test::subpictureUnit(test::UnitLayout::Dvd, Bytes(8, 0), {{0, test::spu::start(), {}}});
+    const Bytes emptyArea = test::subpictureUnit(
+        test::UnitLayout::Dvd, Bytes(8, 0),
+        {{0,
+          test::spu::area(9, 0, 0, 1) + test::spu::fieldOffsets(4, 4) + test::spu::start(),
+          {}}});
+    const Bytes unknownCommand = test::subpictureUnit(
+        test::UnitLayout::Dvd, Bytes(8, 0),
+        {{0, test::spu::area(0, 3, 0, 1) + test::spu::fieldOffsets(4, 4) + test::spu::start(), {}},
+         {9, Bytes{0x42}, {}}});
+    std::vector<std::string> warnings;
+    PgsConversionOptions options;
+    options.name = "OUT.sup";
+    SubpictureToPgs converter([](std::span<const std::uint8_t>) {},
+                              [&](const std::string& warning) { warnings.push_back(warning); },
+                              options);
+    converter.addPayload(Bytes{1, 2, 3});  // before any time stamp
+    std::uint32_t pts = 0;
+    for (int n = 0; n < 40; ++n) {
+        converter.startPacket(pts += 9000);
+        converter.addPayload(outside);
+    }
+    converter.startPacket(pts += 9000);
+    converter.addPayload(std::span(good).first(20));  // its tail is lost
+    converter.startPacket(pts += 9000);
+    converter.addPayload(noArea);
+    converter.startPacket(pts += 9000);
+    converter.addPayload(emptyArea);
+    for (int n = 0; n < 5; ++n) {
+        converter.startPacket(pts += 9000);
+        converter.addPayload(n % 2 == 0 ? good : unknownCommand);
+    }
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    converter.finish();
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "43 of 48 subpicture units skipped in OUT.sup: 40 like the one at PTS 00002328 "
+                  "(its control sequences lie outside the unit), the one at PTS 0005A168 (it "
+                  "ends after 20 of its " +
+                      std::to_string(good.size()) +
+                      " bytes), the one at PTS 0005C490 (it shows a picture before giving its "
+                      "area and pixel data), 1 for other reasons",
+                  "3 subpicture bytes outside any unit skipped in OUT.sup",
+                  "2 of 48 subpicture units shown in part in OUT.sup: 2 like the one at PTS "
+                  "00062E08 (unknown command 42 ends a control sequence)",
+              }));
+    EXPECT_EQ(converter.counts().unitsSkipped, 43u);
+    EXPECT_EQ(converter.counts().unitsConverted, 5u);
 }
 
 // Without a video size, the first picture decides the frame.
