@@ -1,6 +1,7 @@
 #include "subtitles/subpicture_to_pgs.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "engine/file_io.h"
@@ -71,9 +72,16 @@ PgsConversionCounts SubpictureToPgs::counts() const {
 }
 
 void SubpictureToPgs::convertUnit(std::span<const std::uint8_t> unit, std::uint32_t pts) {
-    const UnitReport report = decodeSubpictureUnit(
-        unit, timeOf(pts), options_.dvdPalette, options_.videoSize.value_or(kLargestFrame),
-        [this](DisplaySet&& set) { write(std::move(set)); });
+    UnitReport report;
+    try {
+        report = decodeSubpictureUnit(unit, timeOf(pts), options_.dvdPalette,
+                                      options_.videoSize.value_or(kLargestFrame),
+                                      [this](DisplaySet&& set) { write(std::move(set)); });
+    } catch (const std::bad_alloc&) {
+        // A unit's pictures take a few frames' worth at most, which a system
+        // short of memory may still refuse: the stream goes on without it.
+        report.damage = "no memory was left for its pictures";
+    }
     if (!report.damage.empty()) {
         skipped_.add(pts, report.damage);
         return;
