@@ -318,6 +318,46 @@ TEST_P(DecodeUnit, GivesTheSetsThatWerePutIn) {
 INSTANTIATE_TEST_SUITE_P(Units, DecodeUnit, testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Handed on one by one, each picture is cut to the frame; a unit whose
+// damage lies after pictures it shows hands on none of them.
+TEST(DecodeUnitIntoASink, CutsPicturesToTheFrameAndGivesNothingOfADamagedUnit) {
+    const IndexPicture picture = stripes(40, 20, 4);
+    const Coded c = coded(picture, UnitLayout::Dvd);
+    const Bytes show = spu::area(700, 739, 560, 579) + c.offsets + spu::start();
+    const Bytes whole =
+        test::subpictureUnit(UnitLayout::Dvd, c.data, {{0, show, {}}, {10, spu::stop(), {}}});
+    const Bytes damagedLater =
+        test::subpictureUnit(UnitLayout::Dvd, c.data,
+                             {{0, show, {}},
+                              {10, spu::stop(), {}},
+                              {20, spu::area(39, 0, 0, 19) + c.offsets + spu::start(), {}}});
+
+    std::vector<DisplaySet> sets;
+    const auto collect = [&sets](DisplaySet&& set) { sets.push_back(std::move(set)); };
+    const UnitReport report =
+        decodeSubpictureUnit(whole, kPts, kDefaultDvdPalette, VideoSize{720, 576}, collect);
+    EXPECT_EQ(report.damage, "");
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].x, 700);
+    EXPECT_EQ(sets[0].y, 560);
+    ASSERT_TRUE(sets[0].bitmap);
+    ASSERT_EQ(sets[0].bitmap->width, 20);
+    ASSERT_EQ(sets[0].bitmap->height, 16);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            ASSERT_EQ(sets[0].bitmap->pixels[static_cast<std::size_t>(y * 20 + x)],
+                      picture.at(x, y))
+                << x << ", " << y;
+        }
+    }
+
+    sets.clear();
+    const UnitReport damaged =
+        decodeSubpictureUnit(damagedLater, kPts, kDefaultDvdPalette, VideoSize{720, 576}, collect);
+    EXPECT_EQ(damaged.damage, "its display area is empty");
+    EXPECT_TRUE(sets.empty());
+}
+
 // Units that lie about themselves: each is skipped with its reason, or its
 // chain ends early with a warning, and the decoder always returns.
 struct HostileCase {

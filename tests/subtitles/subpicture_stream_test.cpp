@@ -12,6 +12,7 @@
 #include "subtitles/demuxed_subpicture_reader.h"
 #include "subtitles/subpicture_assembler.h"
 #include "subtitles/subpicture_to_pgs.h"
+#include "tests/support/pgs_compositions.h"
 #include "tests/support/subpicture_packets.h"
 #include "tests/support/subpicture_units.h"
 
@@ -528,6 +529,57 @@ TEST(SubpictureToPgs, TimesCountFromTheOrigin) {
         ASSERT_GT(sup.size(), 6u);
         EXPECT_EQ(static_cast<std::uint32_t>(sup[2] << 24 | sup[3] << 16 | sup[4] << 8 | sup[5]),
                   *c.firstPts);
+    }
+}
+
+// Units whose 33-bit time stamps wrap past zero (2^33 - 90000 + k * 45000,
+// each shown until the next) keep their order and spacing: counted from an
+// origin or from the first unit the times keep increasing; kept as their own
+// stamps, their low 32 bits wrap as the disc's clock does, and no unit is
+// lost there.
+TEST(SubpictureToPgs, TimesKeepIncreasingAcrossAPtsWrap) {
+    constexpr std::uint64_t kFirst = (std::uint64_t{1} << 33) - 90000;
+    constexpr int kUnits = 6;
+    const std::uint32_t stop = 176 * 1024;  // the stop delay in ticks
+    struct Case {
+        const char* what;
+        std::optional<std::uint32_t> origin;
+        bool fromFirstUnit;
+        std::uint32_t firstTime;
+    };
+    const Case cases[] = {
+        {"from an origin 1000 ticks before", static_cast<std::uint32_t>(kFirst - 1000), false,
+         1000},
+        {"from the first unit", std::nullopt, true, 0},
+        {"their own stamps", std::nullopt, false, static_cast<std::uint32_t>(kFirst)},
+    };
+    // Each a little further right, so that each is a picture of its own.
+    std::vector<Bytes> units;
+    for (int k = 0; k < kUnits; ++k) {
+        test::SubpictureContent content;
+        content.x = 10 * k;
+        content.picture = {16, 8, std::vector<std::uint8_t>(128, 1)};
+        content.stopDelay = 176;
+        units.push_back(test::subpictureUnit(content));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes sup;
+        PgsConversionOptions options;
+        options.timeOrigin = c.origin;
+        options.fromFirstUnit = c.fromFirstUnit;
+        SubpictureToPgs converter(
+            [&](std::span<const std::uint8_t> b) { sup.insert(sup.end(), b.begin(), b.end()); }, {},
+            options);
+        std::vector<test::PgsComposition> expected;
+        for (int k = 0; k < kUnits; ++k) {
+            converter.startPacket(static_cast<std::uint32_t>(kFirst + 45000 * k));
+            converter.addPayload(units[static_cast<std::size_t>(k)]);
+            expected.push_back({c.firstTime + 45000u * k, true});
+        }
+        converter.finish();
+        expected.push_back({c.firstTime + 45000u * (kUnits - 1) + stop, false});
+        EXPECT_EQ(test::pgsCompositions(sup), expected);
     }
 }
 
