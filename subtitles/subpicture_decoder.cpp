@@ -39,6 +39,12 @@ constexpr int kDelayShift = 10;
 // in a 20 kB unit may change colours some 50 times).
 constexpr std::uint64_t kBasePixelBudget = std::uint64_t{1} << 25;
 constexpr std::uint64_t kPixelBudgetPerByte = 1 << 12;
+// Pixels of new pictures, each decoded, gone over for its visible part and
+// coded anew when written: a 4096 x 4096 area twice, and a little more the
+// larger the unit, since a unit shows few pictures of its own (others are
+// the same pixels in new colours).
+constexpr std::uint64_t kBaseDecodeBudget = std::uint64_t{1} << 25;
+constexpr std::uint64_t kDecodeBudgetPerByte = 64;
 
 class Damage : public std::runtime_error {
   public:
@@ -363,6 +369,10 @@ class UnitDecoder {
         }
         pictureArea_ = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
         spendPixels(pictureArea_);
+        pixelsDecoded_ += pictureArea_;
+        if (pixelsDecoded_ > kBaseDecodeBudget + kDecodeBudgetPerByte * unit_.size()) {
+            throw Damage("its pictures are too large");
+        }
         std::shared_ptr<IndexedBitmap> picture;
         if (sink_) {
             picture = std::make_shared<IndexedBitmap>();
@@ -417,6 +427,7 @@ class UnitDecoder {
     std::uint64_t pictureSerial_ = 0;
     std::uint64_t shownPicture_ = 0;
     std::uint64_t pixelsSpent_ = 0;
+    std::uint64_t pixelsDecoded_ = 0;
 };
 
 }  // namespace

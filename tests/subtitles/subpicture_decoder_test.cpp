@@ -12,6 +12,7 @@ namespace {
 
 using test::Bytes;
 using test::operator+;
+using test::operator+=;
 using test::ControlSequence;
 using test::IndexPicture;
 using test::UnitLayout;
@@ -408,6 +409,27 @@ std::vector<HostileCase> hostileCases() {
     }
     const Bytes manyColourings = test::subpictureUnit(UnitLayout::Dvd, fills, recoloured);
 
+    // Full HD pictures from two sets of rows (each filled by one code),
+    // shown by turns forty times: within the pixels a unit of 100 kB may
+    // show, but more pictures than it may decode.
+    Bytes rows;
+    for (std::uint8_t colour = 1; colour <= 2; ++colour) {
+        for (int row = 0; row < 540; ++row) {
+            rows += Bytes{static_cast<std::uint8_t>(0x88 | colour << 4), 0x00};
+        }
+    }
+    rows.resize(100000, 0);
+    std::vector<ControlSequence> byTurns = {
+        {0,
+         spu::hdPalette(hdColours()) + spu::hdTransparency(hdTransparency(0)) +
+             spu::hdArea(0, 1919, 0, 1079) + spu::hdFieldOffsets(10, 10) + spu::start(),
+         {}}};
+    for (std::uint16_t n = 1; n <= 40; ++n) {
+        const std::uint32_t at = n % 2 == 0 ? 10 : 10 + 1080;
+        byTurns.push_back({n, spu::hdFieldOffsets(at, at), {}});
+    }
+    const Bytes manyPictures = test::subpictureUnit(UnitLayout::Hd, rows, byTurns);
+
     const Bytes hdShow = spu::hdArea(0, 19, 0, 5) + spu::hdFieldOffsets(10, 12) + spu::start();
     return {
         {"ShorterThanItsSizeField", Bytes(good.begin(), good.end() - 1),
@@ -442,6 +464,7 @@ std::vector<HostileCase> hostileCases() {
          "its colour change command has a length below 2", ""},
         {"PicturesTooLarge", huge, "its pictures are too large", ""},
         {"LargePictureInManyColourings", manyColourings, "its pictures are too large", ""},
+        {"ManyPicturesByTurns", manyPictures, "its pictures are too large", ""},
     };
 }
 
