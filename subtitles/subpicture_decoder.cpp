@@ -454,6 +454,9 @@ DecodedUnit decodeSubpictureUnit(std::span<const std::uint8_t> unit, std::int64_
         [&decoded](DisplaySet&& set) { decoded.sets.push_back(std::move(set)); });
     decoded.damage = std::move(report.damage);
     decoded.warnings = std::move(report.warnings);
+    if (!decoded.damage.empty()) {
+        decoded.sets.clear();
+    }
     return decoded;
 }
 
