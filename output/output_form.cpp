@@ -64,9 +64,12 @@ std::unique_ptr<StreamSink> makeStreamSink(const ProgramState& state, Host& host
             options.videoSize = subtitles::VideoSize{*video.width, *video.height};
         }
         // Times count from the video's first picture, where the demultiplexed
-        // video starts in a muxer.
+        // video starts in a muxer; without video, from the stream's own first
+        // unit, as every other file starts at its stream's first time stamp.
         if (video.firstPts) {
             options.timeOrigin = *video.firstPts;
+        } else {
+            options.fromFirstUnit = true;
         }
         return std::make_unique<subtitles::PgsSink>(std::move(file), warn, options);
     }

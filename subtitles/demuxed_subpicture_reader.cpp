@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "subtitles/subpicture_decoder.h"
+#include "subtitles/subpicture_unit_header.h"
 
 namespace tarnwick::subtitles {
 namespace {
@@ -17,19 +17,6 @@ bool isRecord(const std::uint8_t* bytes) {
 std::uint32_t recordPts(const std::uint8_t* bytes) {
     return static_cast<std::uint32_t>(bytes[2]) | static_cast<std::uint32_t>(bytes[3]) << 8 |
            static_cast<std::uint32_t>(bytes[4]) << 16 | static_cast<std::uint32_t>(bytes[5]) << 24;
-}
-
-// A record followed by a unit header whose size and first control sequence
-// can be (checked on the 10 bytes after the record).
-bool isRecordBeforeUnit(const std::uint8_t* bytes) {
-    if (!isRecord(bytes)) {
-        return false;
-    }
-    const std::span<const std::uint8_t> start(bytes + kRecordSize, 10);
-    const UnitHeader header = readUnitHeader(start);
-    const std::size_t sequenceHeader = header.form == UnitForm::Dvd ? 4 : 6;
-    return header.size <= kMaxUnitSize && header.firstSequence >= header.headerSize() &&
-           std::size_t{header.firstSequence} + sequenceHeader < header.size;
 }
 
 }  // namespace
@@ -47,25 +34,22 @@ void DemuxedSubpictureReader::finish() {
     assembler_.finish();
 }
 
-template <typename Accept>
-std::size_t DemuxedSubpictureReader::findRecord(std::size_t from, std::size_t to,
-                                                std::size_t bytesNeeded, bool atEnd, bool* wait,
-                                                Accept accept) const {
+std::size_t DemuxedSubpictureReader::findRecord(std::size_t from, bool atEnd, bool* wait) const {
     *wait = false;
-    for (std::size_t at = from; at < to; ++at) {
+    for (std::size_t at = from; at < pending_.size(); ++at) {
         if (pending_[at] != 'S') {
             continue;
         }
-        if (pending_.size() - at < bytesNeeded) {
+        if (pending_.size() - at < kRecordSize) {
             // Too few bytes left to tell; at the end they are no record.
             *wait = !atEnd;
-            return atEnd ? to : at;
+            return atEnd ? pending_.size() : at;
         }
-        if (accept(pending_.data() + at)) {
+        if (isRecord(pending_.data() + at)) {
             return at;
         }
     }
-    return to;
+    return pending_.size();
 }
 
 void DemuxedSubpictureReader::process(bool atEnd) {
@@ -79,29 +63,73 @@ void DemuxedSubpictureReader::process(bool atEnd) {
                 break;
             }
             if (available >= kRecordSize && isRecord(pending_.data() + head_)) {
-                assembler_.startPacket(recordPts(pending_.data() + head_));
-                head_ += kRecordSize;
+                startRecordedPacket();
                 continue;
             }
-            const std::size_t next =
-                findRecord(head_ + 1, pending_.size(), kRecordSize, atEnd, &wait, isRecord);
+            const std::size_t next = findRecord(head_ + 1, atEnd, &wait);
             assembler_.addBytes(std::span(pending_).subspan(head_, next - head_));
             head_ = next;
             continue;
         }
-        const std::size_t end = head_ + std::min(needed, available);
-        const std::size_t next =
-            findRecord(head_, end, 2 * kRecordSize, atEnd, &wait, isRecordBeforeUnit);
+        const std::size_t unitEnd = head_ + needed;
+        const std::size_t end = std::min(unitEnd, pending_.size());
+        std::size_t next = head_;
+        for (; next < end; ++next) {
+            const Verdict verdict = packetStartsInUnit(next, unitEnd, atEnd);
+            if (verdict != Verdict::No) {
+                wait = verdict == Verdict::Wait;
+                break;
+            }
+        }
         assembler_.addBytes(std::span(pending_).subspan(head_, next - head_));
         head_ = next;
         if (next < end && !wait) {
-            assembler_.startPacket(recordPts(pending_.data() + head_));
-            head_ += kRecordSize;
+            startRecordedPacket();
         }
     }
-    // What is left waits for the bytes that tell what it is: a few bytes.
+    // What is left waits for the bytes that tell what it is.
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(head_));
     head_ = 0;
+}
+
+void DemuxedSubpictureReader::startRecordedPacket() {
+    lastPts_ = recordPts(pending_.data() + head_);
+    assembler_.startPacket(lastPts_);
+    head_ += kRecordSize;
+}
+
+DemuxedSubpictureReader::Verdict DemuxedSubpictureReader::packetStartsInUnit(std::size_t at,
+                                                                             std::size_t unitEnd,
+                                                                             bool atEnd) const {
+    if (pending_[at] != 'S') {
+        return Verdict::No;
+    }
+    if (pending_.size() - at < kRecordSize) {
+        // Too few bytes left to tell; at the end they are no record.
+        return atEnd ? Verdict::No : Verdict::Wait;
+    }
+    if (!isRecord(pending_.data() + at)) {
+        return Verdict::No;
+    }
+    if (recordPts(pending_.data() + at) == lastPts_) {
+        return Verdict::Yes;
+    }
+    const Verdict lostTail = unitHeaderAt(at + kRecordSize, atEnd);
+    if (lostTail != Verdict::No) {
+        return lostTail;
+    }
+    // The unit's remaining bytes follow the record, then the next unit.
+    return unitHeaderAt(unitEnd + kRecordSize, atEnd);
+}
+
+DemuxedSubpictureReader::Verdict DemuxedSubpictureReader::unitHeaderAt(std::size_t at,
+                                                                       bool atEnd) const {
+    const auto start =
+        std::span<const std::uint8_t>(pending_).subspan(std::min(at, pending_.size()));
+    if (start.size() < 2 || start.size() < unitHeaderSize(start)) {
+        return atEnd ? Verdict::No : Verdict::Wait;
+    }
+    return canOpenUnit(start) ? Verdict::Yes : Verdict::No;
 }
 
 }  // namespace tarnwick::subtitles

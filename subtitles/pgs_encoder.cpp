@@ -80,21 +80,36 @@ std::vector<std::uint8_t> PgsEncoder::add(const DisplaySet& set) {
     if (shown_ && shownUntil_ && *shownUntil_ < start) {
         writeClear(out, *shownUntil_);
     }
-    std::optional<Picture> picture = visiblePart(set);
-    if (!picture) {
+    const Box box = visibleBox(set);
+    if (box.x2 < box.x1) {
         if (shown_) {
             writeClear(out, start);
         }
         return out;
     }
-    const bool samePicture = shown_ && shown_->x == picture->x && shown_->y == picture->y &&
-                             shown_->forced == picture->forced && shown_->bitmap == picture->bitmap;
-    if (samePicture) {
-        if (shown_->palette != picture->palette) {
-            writePaletteUpdate(out, *picture, start);
+    if (shown_ && set.bitmap == shownBitmap_ && set.x == shownSetX_ && set.y == shownSetY_ &&
+        box == shownBox_ && set.forced == shown_->forced) {
+        // The same pixels at the same place.
+        if (shown_->palette != set.palette) {
+            writePaletteUpdate(out, Picture{shown_->x, shown_->y, {}, set.palette, set.forced},
+                               start);
         }
     } else {
-        writeEpochStart(out, *picture, start);
+        const Picture picture = visiblePart(set, box);
+        const bool samePicture = shown_ && shown_->x == picture.x && shown_->y == picture.y &&
+                                 shown_->forced == picture.forced &&
+                                 shown_->bitmap == picture.bitmap;
+        if (samePicture) {
+            if (shown_->palette != picture.palette) {
+                writePaletteUpdate(out, picture, start);
+            }
+        } else {
+            writeEpochStart(out, picture, start);
+        }
+        shownBitmap_ = set.bitmap;
+        shownSetX_ = set.x;
+        shownSetY_ = set.y;
+        shownBox_ = box;
     }
     if (shown_) {
         shownUntil_ = set.stop;
@@ -110,44 +125,61 @@ std::vector<std::uint8_t> PgsEncoder::finish() {
     return out;
 }
 
-std::optional<PgsEncoder::Picture> PgsEncoder::visiblePart(const DisplaySet& set) const {
+PgsEncoder::Box PgsEncoder::visibleBox(const DisplaySet& set) {
+    Box box;
     if (!set.bitmap) {
-        return std::nullopt;
+        return box;
     }
+    if (set.bitmap != boxedBitmap_ || set.x != boxedX_ || set.y != boxedY_) {
+        findIndexBoxes(set);
+    }
+    box = Box{set.bitmap->width, -1, set.bitmap->height, -1};
+    for (std::size_t n = 0; n < set.palette.size() && n < indexBoxes_.size(); ++n) {
+        const Box& of = indexBoxes_[n];
+        if (set.palette[n].alpha != 0 && of.x1 <= of.x2) {
+            box = {std::min(box.x1, of.x1), std::max(box.x2, of.x2), std::min(box.y1, of.y1),
+                   std::max(box.y2, of.y2)};
+        }
+    }
+    return box;
+}
+
+// Only the part inside the frame counts.
+void PgsEncoder::findIndexBoxes(const DisplaySet& set) {
     const IndexedBitmap& bitmap = *set.bitmap;
-    // The part inside the frame, then the smallest box around the pixels
-    // that are not fully transparent.
+    indexBoxes_.fill(Box{bitmap.width, -1, bitmap.height, -1});
     const int left = std::max(0, -set.x);
     const int top = std::max(0, -set.y);
     const int right = std::min(bitmap.width, video_.width - set.x);
     const int bottom = std::min(bitmap.height, video_.height - set.y);
-    int x1 = bitmap.width, x2 = -1, y1 = bitmap.height, y2 = -1;
     for (int y = top; y < bottom; ++y) {
         const std::uint8_t* line =
             bitmap.pixels.data() + static_cast<std::size_t>(y) * bitmap.width;
         for (int x = left; x < right; ++x) {
-            const std::uint8_t index = line[x];
-            if (index < set.palette.size() && set.palette[index].alpha != 0) {
-                x1 = std::min(x1, x);
-                x2 = std::max(x2, x);
-                y1 = std::min(y1, y);
-                y2 = std::max(y2, y);
-            }
+            Box& box = indexBoxes_[line[x]];
+            box.x1 = std::min(box.x1, x);
+            box.x2 = std::max(box.x2, x);
+            box.y1 = std::min(box.y1, y);
+            box.y2 = std::max(box.y2, y);
         }
     }
-    if (x2 < x1) {
-        return std::nullopt;
-    }
+    boxedBitmap_ = set.bitmap;
+    boxedX_ = set.x;
+    boxedY_ = set.y;
+}
+
+PgsEncoder::Picture PgsEncoder::visiblePart(const DisplaySet& set, const Box& box) const {
+    const IndexedBitmap& bitmap = *set.bitmap;
     Picture picture;
-    picture.x = set.x + x1;
-    picture.y = set.y + y1;
-    picture.bitmap.width = x2 - x1 + 1;
-    picture.bitmap.height = y2 - y1 + 1;
+    picture.x = set.x + box.x1;
+    picture.y = set.y + box.y1;
+    picture.bitmap.width = box.x2 - box.x1 + 1;
+    picture.bitmap.height = box.y2 - box.y1 + 1;
     picture.bitmap.pixels.reserve(static_cast<std::size_t>(picture.bitmap.width) *
                                   picture.bitmap.height);
-    for (int y = y1; y <= y2; ++y) {
+    for (int y = box.y1; y <= box.y2; ++y) {
         const auto row = bitmap.pixels.begin() + static_cast<std::ptrdiff_t>(y) * bitmap.width;
-        picture.bitmap.pixels.insert(picture.bitmap.pixels.end(), row + x1, row + x2 + 1);
+        picture.bitmap.pixels.insert(picture.bitmap.pixels.end(), row + box.x1, row + box.x2 + 1);
     }
     picture.palette = set.palette;
     picture.forced = set.forced;

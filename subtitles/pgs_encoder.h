@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,8 +51,20 @@ class PgsEncoder {
         std::vector<PaletteEntry> palette;
         bool forced = false;
     };
+    // Columns x1-x2 and rows y1-y2 of a bitmap; empty when x2 < x1.
+    struct Box {
+        int x1 = 0;
+        int x2 = -1;
+        int y1 = 0;
+        int y2 = -1;
+        bool operator==(const Box&) const = default;
+    };
 
-    std::optional<Picture> visiblePart(const DisplaySet& set) const;
+    // The smallest box around the set's pixels that are inside the frame
+    // and not fully transparent; empty when there are none.
+    Box visibleBox(const DisplaySet& set);
+    void findIndexBoxes(const DisplaySet& set);
+    Picture visiblePart(const DisplaySet& set, const Box& box) const;
     void writeEpochStart(std::vector<std::uint8_t>& out, const Picture& picture, std::int64_t time);
     void writePaletteUpdate(std::vector<std::uint8_t>& out, const Picture& picture,
                             std::int64_t time);
@@ -63,7 +76,19 @@ class PgsEncoder {
 
     VideoSize video_;
     WarningSink warningSink_;
+    // Where each palette index has pixels inside the frame, for the last
+    // bitmap seen at its place: a picture whose colours change is not gone
+    // over pixel by pixel again.
+    std::shared_ptr<const IndexedBitmap> boxedBitmap_;
+    int boxedX_ = 0;
+    int boxedY_ = 0;
+    std::array<Box, 256> indexBoxes_;
+    // The picture shown, and the bitmap, place and box that it was cut from.
     std::optional<Picture> shown_;
+    std::shared_ptr<const IndexedBitmap> shownBitmap_;
+    int shownSetX_ = 0;
+    int shownSetY_ = 0;
+    Box shownBox_;
     std::optional<std::int64_t> shownUntil_;
     std::int64_t lastTime_ = 0;
     bool started_ = false;

@@ -5,8 +5,20 @@
 
 namespace tarnwick::subtitles {
 
+namespace {
+
+PgsConversionOptions named(PgsConversionOptions options, const std::string& path) {
+    if (options.name.empty()) {
+        options.name = path;
+    }
+    return options;
+}
+
+}  // namespace
+
 PgsSink::PgsSink(std::unique_ptr<OutputFile> file, Warn warn, PgsConversionOptions options)
-    : file_(std::move(file)), converter_(*file_, std::move(warn), std::move(options)) {}
+    : file_(std::move(file)),
+      converter_(*file_, std::move(warn), named(std::move(options), file_->path())) {}
 
 void PgsSink::write(const PayloadChunk& chunk, std::span<const std::uint8_t> data) {
     if (chunk.startsPacket) {

@@ -11,7 +11,8 @@
 namespace tarnwick::subtitles {
 
 // A subpicture slot written as PGS subtitles (.sup) that muxers and players
-// take. Damaged units are told to `warn` and left out.
+// take. Damaged units are left out and summed up to `warn`, which names the
+// file, when the stream ends.
 class PgsSink : public StreamSink {
   public:
     using Warn = std::function<void(const std::string&)>;

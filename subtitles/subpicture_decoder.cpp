@@ -33,12 +33,18 @@ inline constexpr std::uint8_t kEnd = 0xFF;
 // A delay counts 1024 ticks of the 90 kHz clock.
 constexpr int kDelayShift = 10;
 // Pixels that a unit may have decoded and shown in all (every set it
-// gives is scanned again when written), so that a few hostile bytes cannot
-// keep the conversion busy: a 4096 x 4096 area twice, and more the larger
-// the unit (a full HD picture in a 20 kB unit may change colours some 50
-// times).
+// gives is scanned again when written), counted over its whole display
+// areas, so that a few hostile bytes cannot keep the conversion busy: a
+// 4096 x 4096 area twice, and more the larger the unit (a full HD picture
+// in a 20 kB unit may change colours some 50 times).
 constexpr std::uint64_t kBasePixelBudget = std::uint64_t{1} << 25;
 constexpr std::uint64_t kPixelBudgetPerByte = 1 << 12;
+// Pixels of new pictures, each decoded, gone over for its visible part and
+// coded anew when written: a 4096 x 4096 area twice, and a little more the
+// larger the unit, since a unit shows few pictures of its own (others are
+// the same pixels in new colours).
+constexpr std::uint64_t kBaseDecodeBudget = std::uint64_t{1} << 25;
+constexpr std::uint64_t kDecodeBudgetPerByte = 64;
 
 class Damage : public std::runtime_error {
   public:
@@ -77,16 +83,24 @@ struct PictureKey {
     bool operator==(const PictureKey&) const = default;
 };
 
+// Display areas have 12-bit corners: a frame this large cuts nothing.
+constexpr VideoSize kWholeArea{4096, 4096};
+
+// Runs a unit's control sequences. Without a sink it only checks: it keeps
+// no pixel and gives no set, but meets the same damage at the same command,
+// so that a unit it passes decodes whole.
 class UnitDecoder {
   public:
-    UnitDecoder(std::span<const std::uint8_t> unit, std::int64_t pts, const DvdPalette& dvdPalette)
-        : unit_(unit), pts_(pts), dvdPalette_(dvdPalette) {
+    UnitDecoder(std::span<const std::uint8_t> unit, std::int64_t pts, const DvdPalette& dvdPalette,
+                VideoSize frame, const DisplaySetSink* sink)
+        : unit_(unit), pts_(pts), dvdPalette_(dvdPalette), frame_(frame), sink_(sink) {
         hdPalette_.fill(PaletteEntry{});
         // Without a transparency command every colour is opaque.
         hdAlpha_.fill(255);
     }
 
-    DecodedUnit run() {
+    // The warnings; throws Damage.
+    std::vector<std::string> run() {
         readHeader();
         std::size_t position = header_.firstSequence;
         for (;;) {
@@ -102,14 +116,14 @@ class UnitDecoder {
             position = next;
         }
         if (showing_) {
-            result_.sets.push_back(std::move(shown_));
+            emit(std::move(shown_));
         }
-        return std::move(result_);
+        return std::move(warnings_);
     }
 
   private:
-    std::size_t offsetSize() const { return header_.form == UnitForm::Dvd ? 2 : 4; }
-    std::size_t sequenceHeaderSize() const { return 2 + offsetSize(); }
+    std::size_t offsetSize() const { return header_.sequenceHeaderSize() - 2; }
+    std::size_t sequenceHeaderSize() const { return header_.sequenceHeaderSize(); }
 
     void readHeader() {
         if (unit_.size() < 4 || unit_.size() < unitHeaderSize(unit_)) {
@@ -236,9 +250,14 @@ class UnitDecoder {
     }
 
     void warn(std::string text) {
-        if (std::find(result_.warnings.begin(), result_.warnings.end(), text) ==
-            result_.warnings.end()) {
-            result_.warnings.push_back(std::move(text));
+        if (std::find(warnings_.begin(), warnings_.end(), text) == warnings_.end()) {
+            warnings_.push_back(std::move(text));
+        }
+    }
+
+    void emit(DisplaySet&& set) {
+        if (sink_) {
+            (*sink_)(std::move(set));
         }
     }
 
@@ -261,15 +280,17 @@ class UnitDecoder {
                 close(time);
             } else if (!showing_) {
                 shown_ = makeSet(time);
+                shownPicture_ = pictureSerial_;
                 showing_ = true;
             }
         }
         if (changed && wasShown && showing_ && shown_.start < time) {
             DisplaySet now = makeSet(time);
-            if (now.x != shown_.x || now.y != shown_.y || now.bitmap != shown_.bitmap ||
+            if (now.x != shown_.x || now.y != shown_.y || pictureSerial_ != shownPicture_ ||
                 now.palette != shown_.palette || now.forced != shown_.forced) {
                 close(time);
                 shown_ = std::move(now);
+                shownPicture_ = pictureSerial_;
                 showing_ = true;
             }
         }
@@ -281,7 +302,7 @@ class UnitDecoder {
         }
         if (time > shown_.start) {
             shown_.stop = time;
-            result_.sets.push_back(std::move(shown_));
+            emit(std::move(shown_));
         }
         shown_ = DisplaySet{};
         showing_ = false;
@@ -295,8 +316,8 @@ class UnitDecoder {
         set.start = time;
         set.x = area_->x1;
         set.y = area_->y1;
-        set.bitmap = bitmap();
-        spendPixels(set.bitmap->pixels.size());
+        set.bitmap = picture();
+        spendPixels(pictureArea_);
         set.forced = forced_;
         set.form = header_.form;
         if (depth_ == PixelDepth::TwoBit) {
@@ -325,9 +346,11 @@ class UnitDecoder {
         }
     }
 
-    std::shared_ptr<const IndexedBitmap> bitmap() {
+    // The picture that the area and field offsets give, cut to the frame;
+    // null while only checking.
+    std::shared_ptr<const IndexedBitmap> picture() {
         const PictureKey key{*area_, depth_, fields_->first, fields_->second};
-        if (picture_ && key == pictureKey_) {
+        if (pictureSerial_ > 0 && key == pictureKey_) {
             return picture_;
         }
         const Area& area = *area_;
@@ -337,26 +360,47 @@ class UnitDecoder {
         if (key.topField >= unit_.size() || key.bottomField >= unit_.size()) {
             throw Damage("its pixel data lies outside the unit");
         }
-        auto picture = std::make_shared<IndexedBitmap>();
-        picture->width = area.x2 - area.x1 + 1;
-        picture->height = area.y2 - area.y1 + 1;
-        const auto pixels = static_cast<std::uint64_t>(picture->width) * picture->height;
-        spendPixels(pixels);
-        picture->pixels.assign(pixels, 0);
-        if (!decodeSubpictureField(unit_.subspan(key.topField), depth_, 0, *picture) ||
-            !decodeSubpictureField(unit_.subspan(key.bottomField), depth_, 1, *picture)) {
+        const int width = area.x2 - area.x1 + 1;
+        const int height = area.y2 - area.y1 + 1;
+        // Every coded row takes a byte at least.
+        if (static_cast<std::size_t>(height + 1) / 2 > unit_.size() - key.topField ||
+            static_cast<std::size_t>(height) / 2 > unit_.size() - key.bottomField) {
+            throw Damage("its pixel data runs past the end of the unit");
+        }
+        pictureArea_ = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+        spendPixels(pictureArea_);
+        pixelsDecoded_ += pictureArea_;
+        if (pixelsDecoded_ > kBaseDecodeBudget + kDecodeBudgetPerByte * unit_.size()) {
+            throw Damage("its pictures are too large");
+        }
+        std::shared_ptr<IndexedBitmap> picture;
+        if (sink_) {
+            picture = std::make_shared<IndexedBitmap>();
+            picture->width = std::clamp(frame_.width - area.x1, 0, width);
+            picture->height = std::clamp(frame_.height - area.y1, 0, height);
+            picture->pixels.assign(static_cast<std::size_t>(picture->width) *
+                                       static_cast<std::size_t>(picture->height),
+                                   0);
+        }
+        if (!decodeSubpictureField(unit_.subspan(key.topField), depth_, 0, width, height,
+                                   picture.get()) ||
+            !decodeSubpictureField(unit_.subspan(key.bottomField), depth_, 1, width, height,
+                                   picture.get())) {
             throw Damage("its pixel data runs past the end of the unit");
         }
         pictureKey_ = key;
         picture_ = std::move(picture);
+        ++pictureSerial_;
         return picture_;
     }
 
     std::span<const std::uint8_t> unit_;
     std::int64_t pts_;
     const DvdPalette& dvdPalette_;
+    VideoSize frame_;
+    const DisplaySetSink* sink_;
     UnitHeader header_;
-    DecodedUnit result_;
+    std::vector<std::string> warnings_;
 
     // What the commands have set so far; it holds until changed, for the
     // rest of the unit. Without colour and contrast commands a 2-bit
@@ -376,39 +420,44 @@ class UnitDecoder {
     DisplaySet shown_;
     std::int64_t lastTime_ = INT64_MIN;
     std::size_t sequenceEnd_ = 0;
+    // The last picture decoded; each new one counts on from 1.
     PictureKey pictureKey_;
     std::shared_ptr<const IndexedBitmap> picture_;
+    std::uint64_t pictureArea_ = 0;
+    std::uint64_t pictureSerial_ = 0;
+    std::uint64_t shownPicture_ = 0;
     std::uint64_t pixelsSpent_ = 0;
+    std::uint64_t pixelsDecoded_ = 0;
 };
 
 }  // namespace
 
-std::size_t unitHeaderSize(std::span<const std::uint8_t> start) {
-    return start[0] == 0 && start[1] == 0 ? 10 : 4;
-}
-
-UnitHeader readUnitHeader(std::span<const std::uint8_t> start) {
-    UnitHeader header;
-    if (unitHeaderSize(start) == 10) {
-        header.form = UnitForm::Hd;
-        header.size = bigEndian(start, 2, 4);
-        header.firstSequence = bigEndian(start, 6, 4);
-    } else {
-        header.size = bigEndian(start, 0, 2);
-        header.firstSequence = bigEndian(start, 2, 2);
+UnitReport decodeSubpictureUnit(std::span<const std::uint8_t> unit, std::int64_t pts,
+                                const DvdPalette& dvdPalette, VideoSize frame,
+                                const DisplaySetSink& sink) {
+    UnitReport report;
+    try {
+        report.warnings = UnitDecoder(unit, pts, dvdPalette, frame, nullptr).run();
+        UnitDecoder(unit, pts, dvdPalette, frame, &sink).run();
+    } catch (const Damage& damage) {
+        report.damage = damage.what();
+        report.warnings.clear();
     }
-    return header;
+    return report;
 }
 
 DecodedUnit decodeSubpictureUnit(std::span<const std::uint8_t> unit, std::int64_t pts,
                                  const DvdPalette& dvdPalette) {
-    try {
-        return UnitDecoder(unit, pts, dvdPalette).run();
-    } catch (const Damage& damage) {
-        DecodedUnit skipped;
-        skipped.damage = damage.what();
-        return skipped;
+    DecodedUnit decoded;
+    UnitReport report = decodeSubpictureUnit(
+        unit, pts, dvdPalette, kWholeArea,
+        [&decoded](DisplaySet&& set) { decoded.sets.push_back(std::move(set)); });
+    decoded.damage = std::move(report.damage);
+    decoded.warnings = std::move(report.warnings);
+    if (!decoded.damage.empty()) {
+        decoded.sets.clear();
     }
+    return decoded;
 }
 
 }  // namespace tarnwick::subtitles

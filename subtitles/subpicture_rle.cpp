@@ -76,19 +76,24 @@ Run eightBitRun(BitReader& reader) {
 }  // namespace
 
 bool decodeSubpictureField(std::span<const std::uint8_t> coded, PixelDepth depth, int firstRow,
-                           IndexedBitmap& bitmap) {
+                           int width, int height, IndexedBitmap* bitmap) {
     BitReader reader(coded);
-    for (int row = firstRow; row < bitmap.height; row += 2) {
-        std::uint8_t* line = bitmap.pixels.data() + static_cast<std::size_t>(row) * bitmap.width;
+    const int rows = bitmap ? std::min(height, bitmap->height) : height;
+    for (int row = firstRow; row < rows; row += 2) {
+        std::uint8_t* line =
+            bitmap ? bitmap->pixels.data() + static_cast<std::size_t>(row) * bitmap->width
+                   : nullptr;
+        const int kept = line ? bitmap->width : 0;
         int x = 0;
-        while (x < bitmap.width) {
+        while (x < width) {
             const Run run = depth == PixelDepth::TwoBit ? twoBitRun(reader) : eightBitRun(reader);
             if (reader.overrun()) {
                 return false;
             }
-            const int length =
-                run.length == 0 ? bitmap.width - x : std::min(run.length, bitmap.width - x);
-            std::fill_n(line + x, length, run.colour);
+            const int length = run.length == 0 ? width - x : std::min(run.length, width - x);
+            if (x < kept) {
+                std::fill_n(line + x, std::min(length, kept - x), run.colour);
+            }
             x += length;
         }
         reader.alignToByte();

@@ -11,6 +11,7 @@
 #include "subtitles/dvd_palette.h"
 #include "subtitles/pgs_encoder.h"
 #include "subtitles/subpicture_assembler.h"
+#include "subtitles/unit_tally.h"
 
 namespace tarnwick {
 class OutputFile;
@@ -27,10 +28,16 @@ struct PgsConversionOptions {
     DvdPalette dvdPalette = kDefaultDvdPalette;
     // The time stamp that counts as zero in the PGS stream, such as the first
     // PTS of the video the subtitles go with: a muxer starts the demultiplexed
-    // video at zero and takes the subtitles' times as they stand. Without it
-    // the units' own time stamps are kept. A picture shown before the origin
-    // starts at zero; one that ends before it is left out.
+    // video at zero and takes the subtitles' times as they stand. A picture
+    // shown before the origin starts at zero; one that ends before it is left
+    // out.
     std::optional<std::uint32_t> timeOrigin;
+    // Without a time origin: the first unit's PTS counts as zero, as a muxer
+    // starts a demultiplexed stream of its own. Without either, the units'
+    // own time stamps are kept.
+    bool fromFirstUnit = false;
+    // What the warnings call the stream (such as its file); may be empty.
+    std::string name;
 };
 
 struct PgsConversionCounts {
@@ -43,7 +50,11 @@ struct PgsConversionCounts {
 // come either packet by packet (startPacket, addPayload), as the demux pass
 // sees them, or as the bytes of a demultiplexed subpicture file
 // (addDemuxedBytes); one converter takes one of the two. Damaged units are
-// reported to the warning sink, one line each, and left out.
+// left out and summed up in a warning when the stream ends.
+//
+// Each unit's time counts on from the unit before it by the difference of
+// their 32-bit time stamps, so that times keep increasing where the
+// stamps wrap past zero.
 class SubpictureToPgs {
   public:
     using ByteSink = std::function<void(std::span<const std::uint8_t> bytes)>;
@@ -63,15 +74,19 @@ class SubpictureToPgs {
     // Bytes of a demultiplexed subpicture file, in pieces of any size.
     void addDemuxedBytes(std::span<const std::uint8_t> bytes);
 
-    // The stream ends: the last picture is taken off at its stop time.
+    // The stream ends: the last picture is taken off at its stop time, and
+    // what was skipped is told.
     void finish();
 
     PgsConversionCounts counts() const;
 
   private:
     void convertUnit(std::span<const std::uint8_t> unit, std::uint32_t pts);
+    // Where a unit's PTS lies on the stream's time line.
+    std::int64_t timeOf(std::uint32_t pts);
+    void write(DisplaySet&& set);
     VideoSize videoSizeFor(const DisplaySet& set) const;
-    bool fromOrigin(DisplaySet& set, std::uint32_t pts) const;
+    void tellWhatWasSkipped();
 
     ByteSink out_;
     WarningSink warnings_;
@@ -81,6 +96,11 @@ class SubpictureToPgs {
     // Made with the first picture, which may decide the video size.
     std::optional<PgsEncoder> encoder_;
     PgsConversionCounts counts_;
+    std::optional<std::uint32_t> lastPts_;
+    std::int64_t lastTime_ = 0;
+    UnitTally skipped_;
+    UnitTally shownInPart_;
+    std::size_t strayBytes_ = 0;
 };
 
 }  // namespace tarnwick::subtitles

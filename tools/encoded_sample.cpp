@@ -55,6 +55,59 @@ PlacedSubpicture subpicture(int picture, int stream) {
             sampleSubpictureContent(picture / 24, stream)};
 }
 
+// The pictures of the feature's first file: it ends with a navigation unit.
+int firstFilePictures(int seconds) {
+    return seconds * kPicturesPerSecond / 2 / kGroupPictures * kGroupPictures;
+}
+
+// `width` x `height` pixels of a picture from row `top` on.
+test::IndexPicture cropped(const test::IndexPicture& picture, int width, int height, int top) {
+    test::IndexPicture part{width, height, {}};
+    for (int y = top; y < top + height; ++y) {
+        const auto row = picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width;
+        part.pixels.insert(part.pixels.end(), row, row + width);
+    }
+    return part;
+}
+
+// The unit of a stream that comes with `picture` as `shape` puts it in, and
+// the picture it is written with.
+WrittenUnit shapedSubpicture(int picture, int stream, SubpictureShape shape) {
+    WrittenUnit written{picture, subpicture(picture, stream)};
+    PlacedSubpicture& unit = written.unit;
+    unit.damaged = shape == SubpictureShape::DamagedOnly;
+    if (shape == SubpictureShape::Pairs) {
+        unit.content.picture = cropped(unit.content.picture, 240, 24, 8);
+        if (picture / 24 % 2 == 1) {
+            // With the unit before, at its PTS; shown by its delays.
+            const WrittenUnit first = shapedSubpicture(picture - 24, stream, shape);
+            const auto delay = static_cast<std::uint16_t>((unit.pts - first.unit.pts + 512) / 1024);
+            unit.content.startDelay = delay;
+            unit.content.stopDelay = static_cast<std::uint16_t>(*unit.content.stopDelay + delay);
+            unit.pts = first.unit.pts;
+            written.picture = first.picture;
+        }
+    }
+    return written;
+}
+
+// The units of a stream written with pictures [first, end).
+std::vector<WrittenUnit> writtenUnits(int stream, SubpictureShape shape, int seconds, int first,
+                                      int end) {
+    std::vector<WrittenUnit> units;
+    for (int n = 0; n < end + kPicturesPerSecond; ++n) {
+        if (!subpictureAt(n) ||
+            (shape == SubpictureShape::StartsLate && n < firstFilePictures(seconds))) {
+            continue;
+        }
+        const WrittenUnit unit = shapedSubpicture(n, stream, shape);
+        if (unit.picture >= first && unit.picture < end) {
+            units.push_back(unit);
+        }
+    }
+    return units;
+}
+
 // The video piece repeated: picture n (in decoding order) of the feature.
 class RepeatedVideo {
   public:
@@ -182,47 +235,43 @@ struct Streams {
     std::vector<RepeatedAudio> audio;  // slots 0-4
 };
 
-Streams encodeStreams(int pieceSeconds) {
-    test::TempDir work("tarnwick_encode");
-    const std::string video = "-f lavfi -i testsrc2=size=1920x1080:rate=24000/1001 -frames:v " +
-                              std::to_string(pieceSeconds * kPicturesPerSecond) +
-                              " -map 0:v -c:v libx264 -preset veryfast -b:v 15M -pix_fmt yuv420p "
-                              "-x264-params aud=1:keyint=12:min-keyint=12:scenecut=0:open-gop=0";
-    Streams streams{RepeatedVideo(encodePiece(work.path(), "video", video, "h264")), {}};
-    const auto start = [](int slot) {
-        return kStartPts + kAudioStagger * static_cast<std::uint64_t>(slot);
-    };
-    const std::string eac3 = " -c:a eac3 -b:a 448k";
-    streams.audio.emplace_back(
-        StreamSpec{0xBD, 0xC0, std::nullopt},
-        encodePiece(work.path(), "ddplus0", surroundTones(440, pieceSeconds) + eac3, "eac3"), 1,
-        start(0));
-    streams.audio.emplace_back(
-        StreamSpec{0xBD, 0xC1, std::nullopt},
-        encodePiece(work.path(), "ddplus1", surroundTones(330, pieceSeconds) + eac3, "eac3"), 1,
-        start(1));
-    streams.audio.emplace_back(
-        StreamSpec{0xBD, 0x8A, std::nullopt},
-        encodePiece(work.path(), "dts", surroundTones(550, pieceSeconds) + " -c:a dca -strict -2",
-                    "dts"),
-        1, start(2));
-    streams.audio.emplace_back(StreamSpec{0xBD, 0xA3, std::nullopt}, lpcmPiece(), 1, start(3));
-    // TrueHD's access units last 1/1200 s: sixteen to a packet run, each
-    // run opening with a major sync.
-    streams.audio.emplace_back(
-        StreamSpec{0xBD, 0xB4, std::nullopt},
-        encodePiece(work.path(), "truehd",
-                    surroundTones(262, pieceSeconds) + " -c:a truehd -strict -2", "truehd"),
-        16, start(4));
+// The audio slots: substream and frames to a packet run. TrueHD's access
+// units last 1/1200 s: sixteen to a run, each run opening with a major sync.
+struct AudioSlot {
+    StreamSpec stream;
+    std::size_t framesPerUnit;
+};
+const AudioSlot kAudioSlots[] = {
+    {{0xBD, 0xC0, std::nullopt}, 1},  {{0xBD, 0xC1, std::nullopt}, 1},
+    {{0xBD, 0x8A, std::nullopt}, 1},  {{0xBD, 0xA3, std::nullopt}, 1},
+    {{0xBD, 0xB4, std::nullopt}, 16},
+};
+
+// Each disc repeats the pieces from their start.
+Streams streamsOf(const EncodedSamplePieces& pieces) {
+    Streams streams{RepeatedVideo(pieces.video), {}};
+    for (std::size_t slot = 0; slot < std::size(kAudioSlots); ++slot) {
+        streams.audio.emplace_back(kAudioSlots[slot].stream, pieces.audio.at(slot),
+                                   kAudioSlots[slot].framesPerUnit,
+                                   kStartPts + kAudioStagger * slot);
+    }
     return streams;
 }
 
-// Pictures [first, end) of the feature, in decoding order, with the audio
-// and subpictures that go with them.
-void writePart(const std::filesystem::path& path, Streams& streams, int first, int end) {
+// Pictures [first, end) of a feature of `seconds`, in decoding order, with
+// the audio and subpictures that go with them.
+void writePart(const std::filesystem::path& path, Streams& streams, int seconds, int first, int end,
+               const SubpictureShapes& shapes) {
     FileSink sink(path);
     EvoMuxer muxer;
     muxer.setSubstreamHeader(0xA3, test::lpcmHeader(kLpcm));
+    std::vector<std::vector<ScheduledPacket>> subpictures;
+    std::vector<std::size_t> nextPacket(3, 0);
+    for (int s = 0; s < 3; ++s) {
+        subpictures.push_back(scheduledPackets(
+            writtenUnits(s, shapes[static_cast<std::size_t>(s)], seconds, first, end),
+            shapes[static_cast<std::size_t>(s)]));
+    }
     for (int n = first; n < end; ++n) {
         if (n % kGroupPictures == 0) {
             muxer.addNavigationPack(5, 1, {0xE2, 0xBD, 0xBF});
@@ -234,10 +283,15 @@ void writePart(const std::filesystem::path& path, Streams& streams, int first, i
                 audio.addNextUnit(muxer);
             }
         }
-        if (subpictureAt(n)) {
-            for (int s = 0; s < 3; ++s) {
-                const PlacedSubpicture unit = subpicture(n, s);
-                muxer.addUnit(kSubpictures[s], test::subpictureUnit(unit.content), unit.pts);
+        for (std::size_t s = 0; s < 3; ++s) {
+            for (; nextPacket[s] < subpictures[s].size() &&
+                   subpictures[s][nextPacket[s]].picture == n;
+                 ++nextPacket[s]) {
+                const ScheduledPacket& scheduled = subpictures[s][nextPacket[s]];
+                muxer.addPacket(kSubpictures[s], scheduled.packet.payload, scheduled.packet.pts);
+                if (scheduled.paddingPackAfter) {
+                    muxer.addPaddingPack();
+                }
             }
         }
         if (muxer.size() >= (8u << 20)) {
@@ -250,32 +304,69 @@ void writePart(const std::filesystem::path& path, Streams& streams, int first, i
 
 }  // namespace
 
-std::vector<PlacedSubpicture> encodedSampleSubpictures(int seconds) {
+EncodedSamplePieces encodeSamplePieces(int pieceSeconds) {
+    if (pieceSeconds < 1) {
+        throw std::runtime_error("a sample's piece lasts at least 1 second");
+    }
+    requireFfmpegEncoders({"libx264", "eac3", "dca", "truehd"});
+    test::TempDir work("tarnwick_encode");
+    const std::string video = "-f lavfi -i testsrc2=size=1920x1080:rate=24000/1001 -frames:v " +
+                              std::to_string(pieceSeconds * kPicturesPerSecond) +
+                              " -map 0:v -c:v libx264 -preset veryfast -b:v 15M -pix_fmt yuv420p "
+                              "-x264-params aud=1:keyint=12:min-keyint=12:scenecut=0:open-gop=0";
+    EncodedSamplePieces pieces{encodePiece(work.path(), "video", video, "h264"), {}};
+    const std::string eac3 = " -c:a eac3 -b:a 448k";
+    pieces.audio.push_back(
+        encodePiece(work.path(), "ddplus0", surroundTones(440, pieceSeconds) + eac3, "eac3"));
+    pieces.audio.push_back(
+        encodePiece(work.path(), "ddplus1", surroundTones(330, pieceSeconds) + eac3, "eac3"));
+    pieces.audio.push_back(encodePiece(
+        work.path(), "dts", surroundTones(550, pieceSeconds) + " -c:a dca -strict -2", "dts"));
+    pieces.audio.push_back(lpcmPiece());
+    pieces.audio.push_back(encodePiece(work.path(), "truehd",
+                                       surroundTones(262, pieceSeconds) + " -c:a truehd -strict -2",
+                                       "truehd"));
+    return pieces;
+}
+
+std::vector<PlacedSubpicture> encodedSampleSubpictures(int seconds,
+                                                       const SubpictureShapes& shapes) {
     std::vector<PlacedSubpicture> units;
     for (int n = 0; n < seconds * kPicturesPerSecond; ++n) {
-        for (int s = 0; s < 3 && subpictureAt(n); ++s) {
-            units.push_back(subpicture(n, s));
+        for (std::size_t s = 0; s < 3 && subpictureAt(n); ++s) {
+            if (shapes[s] != SubpictureShape::StartsLate || n >= firstFilePictures(seconds)) {
+                units.push_back(shapedSubpicture(n, static_cast<int>(s), shapes[s]).unit);
+            }
         }
     }
     return units;
 }
 
-SampleDisc writeEncodedSampleDisc(const std::filesystem::path& root, int seconds,
-                                  int pieceSeconds) {
+SampleDisc writeEncodedSampleDisc(const std::filesystem::path& root, int seconds, int pieceSeconds,
+                                  const SubpictureShapes& shapes) {
     if (seconds < 2 || pieceSeconds < 1) {
         throw std::runtime_error("a sample feature lasts at least 2 seconds, a piece at least 1");
     }
-    requireFfmpegEncoders({"libx264", "eac3", "dca", "truehd"});
+    return writeEncodedSampleDisc(root, seconds,
+                                  encodeSamplePieces(std::min(seconds, pieceSeconds)), shapes);
+}
+
+SampleDisc writeEncodedSampleDisc(const std::filesystem::path& root, int seconds,
+                                  const EncodedSamplePieces& pieces,
+                                  const SubpictureShapes& shapes) {
+    if (seconds < 2) {
+        throw std::runtime_error("a sample feature lasts at least 2 seconds");
+    }
     SampleDisc disc{root / "HVDVD_TS" / "FEATURE_1.EVO", root / "HVDVD_TS" / "FEATURE_2.EVO",
                     root / "HVDVD_TS" / "FEATURE_3.EVO", root / "ADV_OBJ" / "VPLST000.XPL"};
-    Streams streams = encodeStreams(std::min(seconds, pieceSeconds));
+    Streams streams = streamsOf(pieces);
     std::filesystem::create_directories(root / "HVDVD_TS");
     std::filesystem::create_directories(root / "ADV_OBJ");
     const int pictures = seconds * kPicturesPerSecond;
-    const int firstPart = (pictures / 2 / kGroupPictures) * kGroupPictures;
-    writePart(disc.feature1, streams, 0, firstPart);
-    writePart(disc.feature2, streams, firstPart, pictures);
-    writePart(disc.feature3, streams, pictures, pictures + kGroupPictures);
+    const int firstPart = firstFilePictures(seconds);
+    writePart(disc.feature1, streams, seconds, 0, firstPart, shapes);
+    writePart(disc.feature2, streams, seconds, firstPart, pictures, shapes);
+    writePart(disc.feature3, streams, seconds, pictures, pictures + kGroupPictures, shapes);
     writeSamplePlaylist(disc.playlist, seconds, firstPart / kPicturesPerSecond, "H.264");
     return disc;
 }

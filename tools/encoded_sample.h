@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "tests/support/subpicture_units.h"
+#include "tools/encoded_piece.h"
 #include "tools/sample_disc.h"
+#include "tools/subpicture_shapes.h"
 
 namespace tarnwick::sample {
 
@@ -21,18 +22,30 @@ namespace tarnwick::sample {
 // before the first picture. `pieceSeconds` bounds the piece (a shorter one
 // encodes faster and repeats more often). Throws std::runtime_error when
 // ffmpeg or one of its encoders is missing, or a file cannot be written.
+// `shapes` say how each subpicture stream is carried.
+inline constexpr int kLongestSamplePiece = 10;
 SampleDisc writeEncodedSampleDisc(const std::filesystem::path& root, int seconds = 8,
-                                  int pieceSeconds = 10);
+                                  int pieceSeconds = kLongestSamplePiece,
+                                  const SubpictureShapes& shapes = {});
 
-// A subpicture unit of the encoded sample as it was put in.
-struct PlacedSubpicture {
-    int stream = 0;         // 0-2: substream 0x20 + stream
-    std::uint64_t pts = 0;  // its time stamp, 90 kHz
-    test::SubpictureContent content;
+// The streams' pieces, encoded once for any number of discs: H.264 video
+// and the five audio slots' streams, `pieceSeconds` long.
+struct EncodedSamplePieces {
+    EncodedPiece video;
+    std::vector<EncodedPiece> audio;
 };
+EncodedSamplePieces encodeSamplePieces(int pieceSeconds);
+
+// The encoded sample from pieces encoded before, each subpicture stream in
+// its own shape.
+SampleDisc writeEncodedSampleDisc(const std::filesystem::path& root, int seconds,
+                                  const EncodedSamplePieces& pieces,
+                                  const SubpictureShapes& shapes);
 
 // The units of an encoded sample's feature (FEATURE_1 and FEATURE_2) of
-// `seconds` seconds, in the order they were written.
-std::vector<PlacedSubpicture> encodedSampleSubpictures(int seconds);
+// `seconds` seconds as the shapes put them in, in the order of the
+// pictures they belong to.
+std::vector<PlacedSubpicture> encodedSampleSubpictures(int seconds,
+                                                       const SubpictureShapes& shapes = {});
 
 }  // namespace tarnwick::sample

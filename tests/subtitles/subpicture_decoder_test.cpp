@@ -12,6 +12,7 @@ namespace {
 
 using test::Bytes;
 using test::operator+;
+using test::operator+=;
 using test::ControlSequence;
 using test::IndexPicture;
 using test::UnitLayout;
@@ -318,6 +319,46 @@ TEST_P(DecodeUnit, GivesTheSetsThatWerePutIn) {
 INSTANTIATE_TEST_SUITE_P(Units, DecodeUnit, testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Handed on one by one, each picture is cut to the frame; a unit whose
+// damage lies after pictures it shows hands on none of them.
+TEST(DecodeUnitIntoASink, CutsPicturesToTheFrameAndGivesNothingOfADamagedUnit) {
+    const IndexPicture picture = stripes(40, 20, 4);
+    const Coded c = coded(picture, UnitLayout::Dvd);
+    const Bytes show = spu::area(700, 739, 560, 579) + c.offsets + spu::start();
+    const Bytes whole =
+        test::subpictureUnit(UnitLayout::Dvd, c.data, {{0, show, {}}, {10, spu::stop(), {}}});
+    const Bytes damagedLater =
+        test::subpictureUnit(UnitLayout::Dvd, c.data,
+                             {{0, show, {}},
+                              {10, spu::stop(), {}},
+                              {20, spu::area(39, 0, 0, 19) + c.offsets + spu::start(), {}}});
+
+    std::vector<DisplaySet> sets;
+    const auto collect = [&sets](DisplaySet&& set) { sets.push_back(std::move(set)); };
+    const UnitReport report =
+        decodeSubpictureUnit(whole, kPts, kDefaultDvdPalette, VideoSize{720, 576}, collect);
+    EXPECT_EQ(report.damage, "");
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].x, 700);
+    EXPECT_EQ(sets[0].y, 560);
+    ASSERT_TRUE(sets[0].bitmap);
+    ASSERT_EQ(sets[0].bitmap->width, 20);
+    ASSERT_EQ(sets[0].bitmap->height, 16);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            ASSERT_EQ(sets[0].bitmap->pixels[static_cast<std::size_t>(y * 20 + x)],
+                      picture.at(x, y))
+                << x << ", " << y;
+        }
+    }
+
+    sets.clear();
+    const UnitReport damaged =
+        decodeSubpictureUnit(damagedLater, kPts, kDefaultDvdPalette, VideoSize{720, 576}, collect);
+    EXPECT_EQ(damaged.damage, "its display area is empty");
+    EXPECT_TRUE(sets.empty());
+}
+
 // Units that lie about themselves: each is skipped with its reason, or its
 // chain ends early with a warning, and the decoder always returns.
 struct HostileCase {
@@ -368,6 +409,27 @@ std::vector<HostileCase> hostileCases() {
     }
     const Bytes manyColourings = test::subpictureUnit(UnitLayout::Dvd, fills, recoloured);
 
+    // Full HD pictures from two sets of rows (each filled by one code),
+    // shown by turns forty times: within the pixels a unit of 100 kB may
+    // show, but more pictures than it may decode.
+    Bytes rows;
+    for (std::uint8_t colour = 1; colour <= 2; ++colour) {
+        for (int row = 0; row < 540; ++row) {
+            rows += Bytes{static_cast<std::uint8_t>(0x88 | colour << 4), 0x00};
+        }
+    }
+    rows.resize(100000, 0);
+    std::vector<ControlSequence> byTurns = {
+        {0,
+         spu::hdPalette(hdColours()) + spu::hdTransparency(hdTransparency(0)) +
+             spu::hdArea(0, 1919, 0, 1079) + spu::hdFieldOffsets(10, 10) + spu::start(),
+         {}}};
+    for (std::uint16_t n = 1; n <= 40; ++n) {
+        const std::uint32_t at = n % 2 == 0 ? 10 : 10 + 1080;
+        byTurns.push_back({n, spu::hdFieldOffsets(at, at), {}});
+    }
+    const Bytes manyPictures = test::subpictureUnit(UnitLayout::Hd, rows, byTurns);
+
     const Bytes hdShow = spu::hdArea(0, 19, 0, 5) + spu::hdFieldOffsets(10, 12) + spu::start();
     return {
         {"ShorterThanItsSizeField", Bytes(good.begin(), good.end() - 1),
@@ -402,6 +464,7 @@ std::vector<HostileCase> hostileCases() {
          "its colour change command has a length below 2", ""},
         {"PicturesTooLarge", huge, "its pictures are too large", ""},
         {"LargePictureInManyColourings", manyColourings, "its pictures are too large", ""},
+        {"ManyPicturesByTurns", manyPictures, "its pictures are too large", ""},
     };
 }
 

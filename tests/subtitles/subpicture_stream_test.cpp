@@ -12,6 +12,8 @@
 #include "subtitles/demuxed_subpicture_reader.h"
 #include "subtitles/subpicture_assembler.h"
 #include "subtitles/subpicture_to_pgs.h"
+#include "tests/support/pgs_compositions.h"
+#include "tests/support/subpicture_packets.h"
 #include "tests/support/subpicture_units.h"
 
 namespace tarnwick::subtitles {
@@ -79,6 +81,165 @@ TEST(SubpictureAssembler, UnitsSpanPacketsByTheirSize) {
     g.assembler.finish();
     EXPECT_EQ(g.units, (std::vector<Unit>{{a, 0x1000}, {b, 0x2000}}));
     EXPECT_TRUE(g.warnings.empty());
+}
+
+std::vector<test::TimedUnit> timed(const std::vector<Unit>& units) {
+    std::vector<test::TimedUnit> out;
+    for (const Unit& unit : units) {
+        out.push_back({unit.bytes, unit.pts});
+    }
+    return out;
+}
+
+// Each packet handed over in two pieces, as a read block may cut it.
+Gathered gather(const std::vector<test::SubpicturePacket>& packets) {
+    Gathered g;
+    for (const test::SubpicturePacket& packet : packets) {
+        g.assembler.startPacket(packet.pts ? std::optional(static_cast<std::uint32_t>(*packet.pts))
+                                           : std::nullopt);
+        const std::size_t half = packet.payload.size() / 2;
+        g.assembler.addBytes(std::span(packet.payload).first(half));
+        g.assembler.addBytes(std::span(packet.payload).subspan(half));
+    }
+    g.assembler.finish();
+    return g;
+}
+
+// Units of both forms in every way that packets may carry them.
+struct Packing {
+    std::string what;
+    std::vector<Unit> units;
+    std::vector<test::SubpicturePacket> packets;
+};
+
+std::vector<Packing> packings() {
+    std::vector<Unit> large;  // each larger than a pack's room
+    for (int n = 3; n < 9; ++n) {
+        large.push_back({testUnit(n * 2, n % 2 == 0 ? test::UnitLayout::Hd : test::UnitLayout::Dvd),
+                         static_cast<std::uint32_t>(45000 * n)});
+        EXPECT_GT(large.back().bytes.size(), test::kSubpicturePacketRoom);
+    }
+    // Pairs of units at one PTS, two to a packet: the second one shown by
+    // its own delays.
+    std::vector<Unit> pairs;
+    const Bytes small = testUnit(0);
+    const Bytes smallHd = testUnit(0, test::UnitLayout::Hd);
+    for (std::uint32_t n = 0; n < 6; ++n) {
+        pairs.push_back({n % 2 == 0 ? small : smallHd, 90000 * (n / 2 + 1)});
+    }
+    using enum test::PtsPlacement;
+    struct Shape {
+        const char* what;
+        const std::vector<Unit>& units;
+        test::PtsPlacement placement;
+        std::size_t payload;
+    };
+    const Shape shapes[] = {
+        {"PTS on the first packet, a pack's room each", large, FirstPacket, 2019},
+        {"PTS on the first packet, 7 bytes each", large, FirstPacket, 7},
+        {"PTS on every packet, a pack's room each", large, EveryPacket, 2019},
+        {"PTS on every packet, the header over several", large, EveryPacket, 3},
+        {"back to back: each unit starts in the middle of a packet", large, BackToBack, 2019},
+        {"back to back, a byte a packet", large, BackToBack, 1},
+        {"two units in one packet", pairs, BackToBack, small.size() + smallHd.size()},
+    };
+    std::vector<Packing> out;
+    for (const Shape& shape : shapes) {
+        out.push_back(
+            {shape.what, shape.units,
+             test::subpicturePackets(timed(shape.units), shape.placement, shape.payload)});
+    }
+    return out;
+}
+
+TEST(SubpictureAssembler, GivesBackTheUnitsOfEveryPacking) {
+    for (const Packing& packing : packings()) {
+        SCOPED_TRACE(packing.what);
+        const Gathered g = gather(packing.packets);
+        EXPECT_EQ(g.units, packing.units);
+        EXPECT_TRUE(g.warnings.empty()) << g.warnings.front();
+    }
+}
+
+// A unit whose pixel data holds, from offset `at`, bytes that read as the
+// header of a unit of 512 bytes.
+Bytes unitWithHeaderLikeBytes(std::size_t pixelBytes, std::size_t at) {
+    Bytes pixels(pixelBytes, 0);
+    const std::size_t inPixels = at - test::pixelDataOffset(test::UnitLayout::Dvd);
+    pixels[inPixels] = 0x02;      // size 0x0200
+    pixels[inPixels + 3] = 0x10;  // first control sequence at 0x0010
+    return test::subpictureUnit(test::UnitLayout::Dvd, pixels, {{0, test::spu::stop(), {}}});
+}
+
+// A lost packet costs the unit it belongs to, which is reported, and no
+// other: the packet with the next unit's PTS starts that unit, at its first
+// byte or after the lost unit's last bytes, whichever the bytes there bear
+// out (where both could open a unit, the unit that the bytes would complete
+// must have its control sequence where its header says).
+TEST(SubpictureAssembler, ALostPacketCostsOnlyItsUnit) {
+    std::vector<Unit> units;
+    for (int n = 0; n < 4; ++n) {
+        units.push_back({testUnit(n + 4), static_cast<std::uint32_t>(90000 * (n + 1))});
+    }
+    const auto lost = [](std::vector<test::SubpicturePacket> packets, std::size_t index) {
+        packets.erase(packets.begin() + static_cast<std::ptrdiff_t>(index));
+        return packets;
+    };
+    const auto first = test::subpicturePackets(timed(units), test::PtsPlacement::FirstPacket, 700);
+    const auto every = test::subpicturePackets(timed(units), test::PtsPlacement::EveryPacket, 700);
+    const std::size_t packetsOfFirst = (units[0].bytes.size() + 699) / 700;
+    ASSERT_GE(packetsOfFirst, 3u);
+
+    // Two units whose packet boundary falls where both readings open a
+    // unit: A's last 700 bytes and B share a packet (B's PTS on it), A's
+    // tail starting with bytes like a header.
+    const Bytes a = unitWithHeaderLikeBytes(2000, 2010 - 700);
+    ASSERT_EQ(a.size(), 4u + 2000 + 6);  // header, pixels, one control sequence
+    const Bytes b = unitWithHeaderLikeBytes(1500, 700);
+    const Unit unitA{a, 90000};
+    const Unit unitB{b, 180000};
+    const std::vector<test::SubpicturePacket> tailFirst = {
+        {90000, Bytes(a.begin(), a.end() - 700)}, {180000, Bytes(a.end() - 700, a.end()) + b}};
+    // A lost its last 700 bytes, and B has bytes like a header 700 bytes in.
+    const std::vector<test::SubpicturePacket> tailLost = {{90000, Bytes(a.begin(), a.end() - 700)},
+                                                          {180000, b}};
+
+    const std::string cutShort = "Subpicture unit at PTS 00015F90 skipped: it ends after ";
+    struct Case {
+        const char* what;
+        std::vector<test::SubpicturePacket> packets;
+        std::vector<Unit> units;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"PTS on the first packet, the unit's last one lost",
+         lost(first, packetsOfFirst - 1),
+         {units[1], units[2], units[3]},
+         {cutShort + std::to_string(700 * (packetsOfFirst - 1)) + " of its " +
+          std::to_string(units[0].bytes.size()) + " bytes"}},
+        {"PTS on every packet, one in the middle lost",
+         lost(every, 1),
+         {units[1], units[2], units[3]},
+         {cutShort + std::to_string(units[0].bytes.size() - 700) + " of its " +
+          std::to_string(units[0].bytes.size()) + " bytes"}},
+        {"PTS on the first packet, the first one lost: the rest belongs to no unit",
+         lost(first, 0),
+         {units[1], units[2], units[3]},
+         {std::to_string(units[0].bytes.size() - 700) +
+          " subpicture bytes outside any unit skipped"}},
+        {"both readings open a unit, the tail comes first", tailFirst, {unitA, unitB}, {}},
+        {"both readings open a unit, the tail was lost",
+         tailLost,
+         {unitB},
+         {cutShort + std::to_string(a.size() - 700) + " of its " + std::to_string(a.size()) +
+          " bytes"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Gathered g = gather(c.packets);
+        EXPECT_EQ(g.units, c.units);
+        EXPECT_EQ(g.warnings, c.warnings);
+    }
 }
 
 TEST(SubpictureAssembler, DamageIsReportedOnceAndTheNextUnitRead) {
@@ -156,6 +317,29 @@ TEST(DemuxedSubpictureReader, GivesTheUnitsWhereverTheFileIsCut) {
     }
 }
 
+// The raw file of every packing (a record before each packet with a PTS)
+// gives the units back as the packets did, however it is cut.
+TEST(DemuxedSubpictureReader, GivesBackTheUnitsOfEveryPacking) {
+    for (const Packing& packing : packings()) {
+        SCOPED_TRACE(packing.what);
+        Bytes file;
+        for (const test::SubpicturePacket& packet : packing.packets) {
+            if (packet.pts) {
+                file += record(static_cast<std::uint32_t>(*packet.pts));
+            }
+            file += packet.payload;
+        }
+        for (const std::size_t cut : {std::size_t{0}, file.size() / 3, file.size() - 5}) {
+            std::vector<std::string> warnings;
+            const auto units = readDemuxed(
+                {Bytes(file.begin(), file.begin() + cut), Bytes(file.begin() + cut, file.end())},
+                warnings);
+            EXPECT_EQ(units, packing.units) << "cut at " << cut;
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+        }
+    }
+}
+
 TEST(DemuxedSubpictureReader, AUnitCutShortByLostPacketsGivesWayToTheNext) {
     const DemuxedFile file = threeUnits();
     const Bytes& first = file.units[0].bytes;
@@ -195,8 +379,8 @@ TEST(SubpictureToPgs, ReportsDamagedUnitsAndWritesTheRest) {
     converter.addDemuxedBytes(record(1000) + broken + record(2000) + good);
     converter.finish();
     EXPECT_EQ(warnings, (std::vector<std::string>{
-                            "Subpicture unit at PTS 000003E8 skipped: its control sequences lie "
-                            "outside the unit"}));
+                            "1 of 2 subpicture units skipped: the one at PTS 000003E8 (its "
+                            "control sequences lie outside the unit)"}));
     const PgsConversionCounts counts = converter.counts();
     EXPECT_EQ(counts.unitsConverted, 1u);
     EXPECT_EQ(counts.unitsSkipped, 1u);
@@ -207,6 +391,65 @@ TEST(SubpictureToPgs, ReportsDamagedUnitsAndWritesTheRest) {
     EXPECT_EQ((std::vector<std::uint8_t>(sup.begin() + 2, sup.begin() + 6)),
               (std::vector<std::uint8_t>{0x00, 0x00, 0x07, 0xD0}))
         << "at the unit's PTS";
+}
+
+// However many units are damaged, the stream's warnings come once, at its
+// end: the skipped units grouped by their reason with the first PTS of
+// each (three reasons named, the rest counted), the stray bytes summed, and
+// the units shown without some part.
+TEST(SubpictureToPgs, SumsUpWhatItSkippedWhenTheStreamEnds) {
+    const Bytes good = testUnit(1);
+    Bytes outside = good;
+    outside[2] = 0xFF;  // the first control sequence past the end
+    const Bytes noArea =
+        test::subpictureUnit(test::UnitLayout::Dvd, Bytes(8, 0), {{0, test::spu::start(), {}}});
+    const Bytes emptyArea = test::subpictureUnit(
+        test::UnitLayout::Dvd, Bytes(8, 0),
+        {{0,
+          test::spu::area(9, 0, 0, 1) + test::spu::fieldOffsets(4, 4) + test::spu::start(),
+          {}}});
+    const Bytes unknownCommand = test::subpictureUnit(
+        test::UnitLayout::Dvd, Bytes(8, 0),
+        {{0, test::spu::area(0, 3, 0, 1) + test::spu::fieldOffsets(4, 4) + test::spu::start(), {}},
+         {9, Bytes{0x42}, {}}});
+    std::vector<std::string> warnings;
+    PgsConversionOptions options;
+    options.name = "OUT.sup";
+    SubpictureToPgs converter([](std::span<const std::uint8_t>) {},
+                              [&](const std::string& warning) { warnings.push_back(warning); },
+                              options);
+    converter.addPayload(Bytes{1, 2, 3});  // before any time stamp
+    std::uint32_t pts = 0;
+    for (int n = 0; n < 40; ++n) {
+        converter.startPacket(pts += 9000);
+        converter.addPayload(outside);
+    }
+    converter.startPacket(pts += 9000);
+    converter.addPayload(std::span(good).first(20));  // its tail is lost
+    converter.startPacket(pts += 9000);
+    converter.addPayload(noArea);
+    converter.startPacket(pts += 9000);
+    converter.addPayload(emptyArea);
+    for (int n = 0; n < 5; ++n) {
+        converter.startPacket(pts += 9000);
+        converter.addPayload(n % 2 == 0 ? good : unknownCommand);
+    }
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    converter.finish();
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "43 of 48 subpicture units skipped in OUT.sup: 40 like the one at PTS 00002328 "
+                  "(its control sequences lie outside the unit), the one at PTS 0005A168 (it "
+                  "ends after 20 of its " +
+                      std::to_string(good.size()) +
+                      " bytes), the one at PTS 0005C490 (it shows a picture before giving its "
+                      "area and pixel data), 1 for other reasons",
+                  "3 subpicture bytes outside any unit skipped in OUT.sup",
+                  "2 of 48 subpicture units shown in part in OUT.sup: 2 like the one at PTS "
+                  "00062E08 (unknown command 42 ends a control sequence)",
+              }));
+    EXPECT_EQ(converter.counts().unitsSkipped, 43u);
+    EXPECT_EQ(converter.counts().unitsConverted, 5u);
 }
 
 // Without a video size, the first picture decides the frame.
@@ -286,6 +529,57 @@ TEST(SubpictureToPgs, TimesCountFromTheOrigin) {
         ASSERT_GT(sup.size(), 6u);
         EXPECT_EQ(static_cast<std::uint32_t>(sup[2] << 24 | sup[3] << 16 | sup[4] << 8 | sup[5]),
                   *c.firstPts);
+    }
+}
+
+// Units whose 33-bit time stamps wrap past zero (2^33 - 90000 + k * 45000,
+// each shown until the next) keep their order and spacing: counted from an
+// origin or from the first unit the times keep increasing; kept as their own
+// stamps, their low 32 bits wrap as the disc's clock does, and no unit is
+// lost there.
+TEST(SubpictureToPgs, TimesKeepIncreasingAcrossAPtsWrap) {
+    constexpr std::uint64_t kFirst = (std::uint64_t{1} << 33) - 90000;
+    constexpr int kUnits = 6;
+    const std::uint32_t stop = 176 * 1024;  // the stop delay in ticks
+    struct Case {
+        const char* what;
+        std::optional<std::uint32_t> origin;
+        bool fromFirstUnit;
+        std::uint32_t firstTime;
+    };
+    const Case cases[] = {
+        {"from an origin 1000 ticks before", static_cast<std::uint32_t>(kFirst - 1000), false,
+         1000},
+        {"from the first unit", std::nullopt, true, 0},
+        {"their own stamps", std::nullopt, false, static_cast<std::uint32_t>(kFirst)},
+    };
+    // Each a little further right, so that each is a picture of its own.
+    std::vector<Bytes> units;
+    for (int k = 0; k < kUnits; ++k) {
+        test::SubpictureContent content;
+        content.x = 10 * k;
+        content.picture = {16, 8, std::vector<std::uint8_t>(128, 1)};
+        content.stopDelay = 176;
+        units.push_back(test::subpictureUnit(content));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes sup;
+        PgsConversionOptions options;
+        options.timeOrigin = c.origin;
+        options.fromFirstUnit = c.fromFirstUnit;
+        SubpictureToPgs converter(
+            [&](std::span<const std::uint8_t> b) { sup.insert(sup.end(), b.begin(), b.end()); }, {},
+            options);
+        std::vector<test::PgsComposition> expected;
+        for (int k = 0; k < kUnits; ++k) {
+            converter.startPacket(static_cast<std::uint32_t>(kFirst + 45000 * k));
+            converter.addPayload(units[static_cast<std::size_t>(k)]);
+            expected.push_back({c.firstTime + 45000u * k, true});
+        }
+        converter.finish();
+        expected.push_back({c.firstTime + 45000u * (kUnits - 1) + stop, false});
+        EXPECT_EQ(test::pgsCompositions(sup), expected);
     }
 }
 

@@ -272,6 +272,25 @@ void EvoMuxer::addUnit(const StreamSpec& stream, const Bytes& data,
     } while (done < data.size());
 }
 
+void EvoMuxer::addPacket(const StreamSpec& stream, const Bytes& data,
+                         std::optional<std::uint64_t> pts) {
+    Pes pes;
+    pes.streamId = stream.streamId;
+    pes.pts = pts;
+    pes.streamIdExtension = stream.streamIdExtension;
+    if (stream.substreamId) {
+        const auto own = substreamHeaders_.find(*stream.substreamId);
+        pes.payload = own == substreamHeaders_.end() ? substreamHeader(*stream.substreamId)
+                                                     : Bytes{*stream.substreamId} + own->second;
+    }
+    pes.payload += data;
+    bytes_ += pack({pesPacket(pes)}, nextScr());
+}
+
+void EvoMuxer::addPaddingPack() {
+    bytes_ += pack({paddingPacket(kPackSize - kPackHeaderSize)}, nextScr());
+}
+
 Bytes mpeg2PictureRun(int pictures) {
     constexpr int kPerPacket = 500;  // 2000 bytes: one packet each
     EvoMuxer muxer;

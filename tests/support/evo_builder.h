@@ -105,6 +105,13 @@ class EvoMuxer {
         substreamHeaders_[substreamId] = std::move(afterId);
     }
 
+    // One packet of the stream in a pack of its own (padded), its payload
+    // `data` after the substream header, for packets cut by hand.
+    void addPacket(const StreamSpec& stream, const Bytes& data,
+                   std::optional<std::uint64_t> pts = std::nullopt);
+    // A pack that holds nothing but padding.
+    void addPaddingPack();
+
     // Appends raw bytes (a hand-made pack, garbage, ...).
     void addRaw(const Bytes& bytes) { bytes_ += bytes; }
 
