@@ -8,6 +8,7 @@
 #include "cli/arguments.h"
 #include "cli/session.h"
 #include "engine/program_state.h"
+#include "tests/support/command.h"
 
 namespace tarnwick::cli {
 
@@ -49,5 +50,17 @@ inline CliRun runCli(const std::vector<std::string>& args,
     run.err = readAll(err);
     return run;
 }
+
+#if !defined(_WIN32) && defined(TARNWICK_CLI_PROGRAM)
+// The command line that runs tarnwick-cli itself as a child process (exec),
+// so that signals sent to the child reach it.
+inline std::string cliCommand(const std::vector<std::string>& args) {
+    std::string command = "exec " + test::shellQuote(TARNWICK_CLI_PROGRAM);
+    for (const std::string& arg : args) {
+        command += " " + test::shellQuote(arg);
+    }
+    return command;
+}
+#endif
 
 }  // namespace tarnwick::cli

@@ -415,16 +415,6 @@ TEST(CliProgram, HelpAndUsageExitStatuses) {
 // POSIX's; the Windows twins of these tests follow them.
 #ifndef _WIN32
 
-// The command line that runs tarnwick-cli itself as the child (exec), so
-// that signals sent to the child reach it.
-std::string cliCommand(const std::vector<std::string>& args) {
-    std::string command = "exec " + test::shellQuote(program());
-    for (const std::string& arg : args) {
-        command += " " + test::shellQuote(arg);
-    }
-    return command;
-}
-
 // Runs of the program as a child process, with a watchdog: a run that hangs
 // fails instead of blocking the suite.
 class CliProcess : public testing::Test {

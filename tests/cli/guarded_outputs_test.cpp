@@ -179,14 +179,6 @@ TEST_F(GuardedOutputs, LabelsThatCannotNameAFileEmptyNothing) {
 
 #ifndef _WIN32
 
-std::string cliCommand(const Names& args) {
-    std::string command = "exec " + test::shellQuote(TARNWICK_CLI_PROGRAM);
-    for (const std::string& arg : args) {
-        command += " " + test::shellQuote(arg);
-    }
-    return command;
-}
-
 // Larger files: their passes have progress points at which a child can be
 // held.
 class GuardedRuns : public testing::Test {

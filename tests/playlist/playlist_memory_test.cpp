@@ -16,58 +16,8 @@
 #include "playlist/read_xpl.h"
 #include "playlist/tag_scanner.h"
 #include "tests/playlist/playlist_samples.h"
+#include "tests/support/counting_allocator.h"
 #include "tests/support/disc_fixture.h"
-
-namespace {
-
-// Bytes handed out by operator new and not yet given back, and their highest
-// mark. The tests run on one thread.
-std::size_t liveBytes = 0;
-std::size_t peakBytes = 0;
-
-// Each block carries its size in front, so that an unsized delete knows it.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-void* allocate(std::size_t size) {
-    void* block = std::malloc(size + kHeader);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    *static_cast<std::size_t*>(block) = size;
-    liveBytes += size;
-    peakBytes = std::max(peakBytes, liveBytes);
-    return static_cast<char*>(block) + kHeader;
-}
-
-void release(void* pointer) noexcept {
-    if (pointer == nullptr) {
-        return;
-    }
-    void* block = static_cast<char*>(pointer) - kHeader;
-    liveBytes -= *static_cast<std::size_t*>(block);
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void operator delete(void* pointer) noexcept {
-    release(pointer);
-}
-void operator delete[](void* pointer) noexcept {
-    release(pointer);
-}
-void operator delete(void* pointer, std::size_t) noexcept {
-    release(pointer);
-}
-void operator delete[](void* pointer, std::size_t) noexcept {
-    release(pointer);
-}
 
 namespace tarnwick {
 namespace {
@@ -80,10 +30,10 @@ constexpr std::size_t kSlack = std::size_t{64} << 10;
 // The highest number of live bytes while `step` runs, above those live
 // before it.
 std::size_t peakDuring(const std::function<void()>& step) {
-    const std::size_t before = liveBytes;
-    peakBytes = before;
+    const std::size_t before = test::heldBytes();
+    test::resetPeakHeldBytes();
     step();
-    return peakBytes - before;
+    return test::peakHeldBytes() - before;
 }
 
 std::string repeated(const std::string& piece, std::size_t times) {

@@ -12,7 +12,7 @@
 
 #include "subtitles/subpicture_to_pgs.h"
 #include "subtitles/subpicture_unit_header.h"
-#include "tests/subtitles/counting_allocator.h"
+#include "tests/support/counting_allocator.h"
 #include "tests/support/subpicture_units.h"
 
 namespace tarnwick::subtitles {

@@ -1,4 +1,4 @@
-#include "tests/subtitles/counting_allocator.h"
+#include "tests/support/counting_allocator.h"
 
 #include <atomic>
 #include <cstdlib>
