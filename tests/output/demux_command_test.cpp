@@ -324,7 +324,8 @@ TEST_F(Demux, CreateErrorsReleaseTheSourceAndEmptyNothingBefore) {
         }
         // The source was released: it can be opened exclusively again.
         EXPECT_NO_THROW(InputFile again(state.options.eEVOfile));
-        EXPECT_NE(host.lines.back(), "Done.");
+        // A name refused up front stops the command before it logs a line.
+        EXPECT_TRUE(host.lines.empty() || host.lines.back() != "Done.");
     }
     EXPECT_FALSE(fs::exists(dir.path() / "escaped.mpa"));
 #ifdef _WIN32
