@@ -3,7 +3,7 @@
 #include <string>
 
 #include "analysis/payload_range.h"
-#include "engine/text_format.h"
+#include "base/text_format.h"
 
 namespace tarnwick {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "analysis/payload_range.h"
-#include "engine/text_format.h"
+#include "base/text_format.h"
 
 namespace tarnwick {
 

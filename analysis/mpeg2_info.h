@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/host.h"
+#include "base/host.h"
 #include "engine/stream_findings.h"
 
 namespace tarnwick {

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/errors.h"
+#include "base/utf8_text.h"
 #include "cli/process_setup.h"
 #include "cli/utf8_console.h"
-#include "engine/errors.h"
 #include "engine/program_state.h"
-#include "engine/utf8_text.h"
 
 namespace tarnwick::cli {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/host.h"
+#include "base/host.h"
 
 namespace tarnwick {
 struct ProgramState;

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8_text.h"
 #include "cli/arguments.h"
 #include "cli/console_host.h"
 #include "cli/process_setup.h"
 #include "cli/session.h"
 #include "cli/utf8_console.h"
-#include "engine/utf8_text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/utf8_text.h"
+#include "base/utf8_text.h"
 #include "playlist/playlist_view.h"
 
 namespace tarnwick::cli {

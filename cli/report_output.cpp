@@ -2,12 +2,12 @@
 
 #include <cerrno>
 
+#include "base/file_io.h"
+#include "base/output_folder.h"
+#include "base/output_guard.h"
+#include "base/paths.h"
 #include "cli/arguments.h"
 #include "cli/console_host.h"
-#include "engine/file_io.h"
-#include "engine/output_folder.h"
-#include "engine/output_guard.h"
-#include "engine/paths.h"
 
 namespace tarnwick::cli {
 

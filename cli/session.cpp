@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
+#include "base/output_folder.h"
+#include "base/utf8_text.h"
 #include "cli/console_host.h"
 #include "cli/playlist_output.h"
 #include "cli/process_setup.h"
 #include "cli/report_output.h"
 #include "engine/continuation.h"
-#include "engine/errors.h"
-#include "engine/output_folder.h"
 #include "engine/program_state.h"
 #include "engine/read_evo.h"
 #include "engine/source_selection.h"
-#include "engine/utf8_text.h"
 #include "output/demux_command.h"
 #include "output/rebuild_command.h"
 #include "playlist/read_xpl.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/wide_text.h"
+#include "base/wide_text.h"
 
 namespace tarnwick::cli {
 

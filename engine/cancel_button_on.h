@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/host.h"
+#include "base/host.h"
 #include "engine/program_state.h"
 
 namespace tarnwick {

@@ -1,8 +1,8 @@
 #include "engine/continuation.h"
 
-#include "engine/file_io.h"
-#include "engine/host.h"
-#include "engine/paths.h"
+#include "base/file_io.h"
+#include "base/host.h"
+#include "base/paths.h"
 #include "engine/program_state.h"
 
 namespace tarnwick {

@@ -10,12 +10,12 @@
 #include "analysis/h264_info.h"
 #include "analysis/mpeg2_info.h"
 #include "analysis/vc1_info.h"
+#include "base/file_io.h"
+#include "base/text_format.h"
 #include "engine/cancel_button_on.h"
-#include "engine/file_io.h"
 #include "engine/frame_counter.h"
 #include "engine/output_files.h"
 #include "engine/program_state.h"
-#include "engine/text_format.h"
 
 namespace tarnwick {
 

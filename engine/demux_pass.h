@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/host.h"
+#include "base/host.h"
 #include "engine/pack_parser.h"
 
 namespace tarnwick {

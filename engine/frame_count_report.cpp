@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/host.h"
-#include "engine/text_format.h"
+#include "base/host.h"
+#include "base/text_format.h"
 
 namespace tarnwick {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/host.h"
+#include "base/host.h"
 #include "engine/options.h"
 #include "engine/stream_table.h"
 

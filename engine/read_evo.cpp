@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
+#include "base/host.h"
+#include "base/paths.h"
 #include "engine/continuation.h"
 #include "engine/demux_pass.h"
-#include "engine/file_io.h"
 #include "engine/frame_count_report.h"
-#include "engine/host.h"
-#include "engine/paths.h"
 #include "engine/program_state.h"
 
 namespace tarnwick {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/paths.h"
+#include "base/paths.h"
 #include "engine/program_state.h"
 
 namespace tarnwick {

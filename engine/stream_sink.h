@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "engine/file_io.h"
+#include "base/file_io.h"
 #include "engine/payload_chunk.h"
 
 namespace tarnwick {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/host.h"
-#include "engine/text_format.h"
+#include "base/host.h"
+#include "base/text_format.h"
 
 namespace tarnwick {
 

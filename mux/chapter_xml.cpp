@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "engine/utf8_text.h"
+#include "base/utf8_text.h"
 #include "mux/language_code.h"
 
 namespace tarnwick {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_io.h"
+#include "base/file_io.h"
 #include "engine/payload_chunk.h"
 #include "mux/lpcm_format.h"
 #include "mux/lpcm_samples.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/errors.h"
-#include "engine/file_io.h"
-#include "engine/utf8_text.h"
+#include "base/errors.h"
+#include "base/file_io.h"
+#include "base/utf8_text.h"
 #include "mux/language_code.h"
 #include "mux/stream_delay.h"
 

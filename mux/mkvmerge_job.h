@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_io.h"
+#include "base/file_io.h"
 #include "mux/chapter_xml.h"
 
 namespace tarnwick {

@@ -1,6 +1,6 @@
 #include "mux/wav_writer.h"
 
-#include "engine/file_io.h"
+#include "base/file_io.h"
 
 namespace tarnwick {
 

@@ -11,15 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "base/errors.h"
+#include "base/file_io.h"
+#include "base/host.h"
+#include "base/output_guard.h"
+#include "base/paths.h"
 #include "engine/continuation.h"
 #include "engine/demux_pass.h"
-#include "engine/errors.h"
-#include "engine/file_io.h"
 #include "engine/frame_count_report.h"
-#include "engine/host.h"
 #include "engine/output_files.h"
-#include "engine/output_guard.h"
-#include "engine/paths.h"
 #include "engine/program_state.h"
 #include "mux/mkvmerge_job.h"
 #include "output/mkvmerge_job_step.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/output_guard.h"
 #include "engine/output_files.h"
-#include "engine/output_guard.h"
 #include "engine/stream_table.h"
 #include "output/mkvmerge_job_step.h"
 #include "playlist/playlist_model.h"

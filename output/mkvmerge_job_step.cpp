@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/errors.h"
-#include "engine/file_io.h"
-#include "engine/host.h"
-#include "engine/output_guard.h"
-#include "engine/paths.h"
+#include "base/errors.h"
+#include "base/file_io.h"
+#include "base/host.h"
+#include "base/output_guard.h"
+#include "base/paths.h"
 #include "engine/program_state.h"
 #include "mux/chapter_xml.h"
 #include "mux/mkvmerge_job.h"

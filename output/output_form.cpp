@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/host.h"
+#include "base/host.h"
 #include "engine/program_state.h"
 #include "mux/codec_extension.h"
 #include "mux/lpcm_wav_sink.h"

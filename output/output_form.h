@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "base/file_io.h"
 #include "engine/demuxed_output.h"
-#include "engine/file_io.h"
 #include "engine/stream_code.h"
 #include "engine/stream_sink.h"
 #include "engine/stream_table.h"

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "base/file_io.h"
+#include "base/host.h"
+#include "base/output_guard.h"
+#include "base/paths.h"
 #include "engine/continuation.h"
-#include "engine/file_io.h"
-#include "engine/host.h"
-#include "engine/output_guard.h"
-#include "engine/paths.h"
 #include "engine/program_state.h"
 #include "output/demux_command.h"
 #include "output/rebuild_pass.h"

@@ -4,11 +4,11 @@
 #include <span>
 #include <string>
 
+#include "base/file_io.h"
+#include "base/host.h"
+#include "base/paths.h"
 #include "engine/cancel_button_on.h"
 #include "engine/demux_pass.h"
-#include "engine/file_io.h"
-#include "engine/host.h"
-#include "engine/paths.h"
 #include "engine/program_state.h"
 #include "output/filter_pack.h"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/errors.h"
+#include "base/errors.h"
 
 namespace tarnwick {
 

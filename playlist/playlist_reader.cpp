@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/errors.h"
-#include "engine/file_io.h"
+#include "base/errors.h"
+#include "base/file_io.h"
 #include "playlist/attributes.h"
 
 namespace tarnwick {

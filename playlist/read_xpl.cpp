@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/errors.h"
-#include "engine/file_io.h"
-#include "engine/host.h"
+#include "base/errors.h"
+#include "base/file_io.h"
+#include "base/host.h"
 #include "engine/read_evo.h"
 #include "engine/source_selection.h"
 #include "playlist/media_attributes.h"

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/errors.h"
-#include "engine/host.h"
+#include "base/errors.h"
+#include "base/host.h"
 #include "engine/program_state.h"
 #include "playlist/attributes.h"
 #include "playlist/codec_tables.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/text_format.h"
 #include "engine/program_state.h"
-#include "engine/text_format.h"
 #include "mux/stream_delay.h"
 #include "title/title_source.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/file_io.h"
+#include "base/file_io.h"
 #include "engine/stream_sink.h"
 #include "subtitles/subpicture_to_pgs.h"
 

@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "engine/file_io.h"
+#include "base/file_io.h"
 #include "subtitles/subpicture_decoder.h"
 
 namespace tarnwick::subtitles {

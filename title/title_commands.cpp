@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/host.h"
-#include "engine/paths.h"
+#include "base/host.h"
+#include "base/paths.h"
 #include "engine/program_state.h"
 #include "engine/read_evo.h"
 #include "output/demux_command.h"

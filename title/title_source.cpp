@@ -1,8 +1,8 @@
 #include "title/title_source.h"
 
-#include "engine/errors.h"
-#include "engine/file_io.h"
-#include "engine/paths.h"
+#include "base/errors.h"
+#include "base/file_io.h"
+#include "base/paths.h"
 #include "playlist/playlist_reader.h"
 
 namespace tarnwick {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/paths.h"
 #include "cli/utf8_console.h"
-#include "engine/paths.h"
 #include "tools/encoded_sample.h"
 #include "tools/sample_disc.h"
 

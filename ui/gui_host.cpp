@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 
-#include "engine/utf8_text.h"
+#include "base/utf8_text.h"
 #include "ui/tf_main.h"
 
 namespace tarnwick::ui {

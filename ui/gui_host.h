@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/host.h"
+#include "base/host.h"
 
 namespace tarnwick::ui {
 

@@ -7,7 +7,7 @@
 #include <QSplitter>
 #include <QVariant>
 
-#include "engine/errors.h"
+#include "base/errors.h"
 #include "ui/tf_main.h"
 
 namespace tarnwick::ui {

@@ -24,9 +24,9 @@
 #include <QTreeWidget>
 #include <QWindow>
 
-#include "engine/errors.h"
-#include "engine/output_folder.h"
-#include "engine/paths.h"
+#include "base/errors.h"
+#include "base/output_folder.h"
+#include "base/paths.h"
 #include "engine/read_evo.h"
 #include "engine/source_selection.h"
 #include "output/demux_command.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/bit_writer.h"
 #include "engine/stream_table.h"
-#include "tests/support/bit_writer.h"
 #include "tests/support/command.h"
 #include "tests/support/evo_builder.h"
 #include "tests/support/ffprobe_values.h"
@@ -33,7 +33,7 @@ struct Ac3Fields {
 
 // Sync word and the five bytes after it of an AC-3 frame.
 Bytes ac3Header(const Ac3Fields& f) {
-    test::BitWriter w;
+    BitWriter w;
     w.putBits(16, 0x0B77);       // syncword
     w.putBits(16, 0x4A4A);       // crc1
     w.putBits(2, f.fscod);       // fscod
@@ -57,7 +57,7 @@ struct Eac3Fields {
 
 // Sync word and the five bytes after it of an E-AC-3 frame.
 Bytes eac3Header(const Eac3Fields& f) {
-    test::BitWriter w;
+    BitWriter w;
     w.putBits(16, 0x0B77);       // syncword
     w.putBits(2, 0);             // strmtyp
     w.putBits(3, 0);             // substreamid

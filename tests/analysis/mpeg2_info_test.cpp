@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/bit_writer.h"
+#include "base/bit_writer.h"
 #include "tests/support/command.h"
 #include "tests/support/evo_builder.h"
 #include "tests/support/ffprobe_values.h"
@@ -34,7 +34,7 @@ struct SequenceFields {
 };
 
 Bytes sequenceHeader(const SequenceFields& f = {}) {
-    test::BitWriter w;
+    BitWriter w;
     w.putBits(32, 0x000001B3);      // sequence_header_code
     w.putBits(12, f.width);         // horizontal_size_value
     w.putBits(12, f.height);        // vertical_size_value
@@ -50,7 +50,7 @@ Bytes sequenceHeader(const SequenceFields& f = {}) {
 }
 
 Bytes sequenceExtension(bool progressive) {
-    test::BitWriter w;
+    BitWriter w;
     w.putBits(32, 0x000001B5);  // extension_start_code
     w.putBits(4, 1);            // extension_start_code_identifier: sequence extension
     w.putBits(8, 0x48);         // profile_and_level_indication: Main@Main
@@ -68,7 +68,7 @@ Bytes sequenceExtension(bool progressive) {
 }
 
 Bytes groupOfPictures() {
-    test::BitWriter w;
+    BitWriter w;
     w.putBits(32, 0x000001B8);  // group_start_code
     w.putBits(25, 0x1000);      // time_code
     w.putBits(1, 1);            // closed_gop
@@ -78,7 +78,7 @@ Bytes groupOfPictures() {
 }
 
 Bytes pictureHeader(unsigned codingType) {
-    test::BitWriter w;
+    BitWriter w;
     w.putBits(32, 0x00000100);  // picture_start_code
     w.putBits(10, 0);           // temporal_reference
     w.putBits(3, codingType);   // picture_coding_type
@@ -89,7 +89,7 @@ Bytes pictureHeader(unsigned codingType) {
 }
 
 Bytes pictureCodingExtension() {
-    test::BitWriter w;
+    BitWriter w;
     w.putBits(32, 0x000001B5);  // extension_start_code
     w.putBits(4, 8);            // extension_start_code_identifier: picture coding extension
     w.putBits(16, 0xFFFF);      // f_code[0][0] .. f_code[1][1]

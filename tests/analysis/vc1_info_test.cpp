@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/bit_writer.h"
+#include "base/bit_writer.h"
 #include "tests/support/command.h"
 #include "tests/support/evo_builder.h"
 #include "tests/support/recording_host.h"
@@ -103,7 +103,7 @@ TEST(Vc1Headers, UnitsCarryEmulationPreventionBytes) {
 }
 
 TEST(Vc1Headers, BitWriterRefusesValuesWiderThanTheirField) {
-    test::BitWriter w;
+    BitWriter w;
     w.putBits(3, 7);
     EXPECT_THROW(w.putBits(3, 8), std::invalid_argument);
     w.putBits(5, 0);

@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/paths.h"
 #include "cli/arguments.h"
 #include "cli/console_host.h"
 #include "cli/process_setup.h"
 #include "cli/session.h"
-#include "engine/paths.h"
 #include "tests/cli/cli_run.h"
 #include "tests/support/command.h"
 #include "tests/support/evo_builder.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/paths.h"
 #include "cli/console_host.h"
-#include "engine/paths.h"
 #include "engine/program_state.h"
 #include "tests/cli/cli_run.h"
 #include "tests/support/command.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_io.h"
+#include "base/file_io.h"
 #include "engine/frame_count_report.h"
 #include "engine/frame_counter.h"
 #include "engine/output_files.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/errors.h"
+#include "base/errors.h"
 #include "tests/support/disc_fixture.h"
 #include "tests/support/system_reasons.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/dd_info.h"
-#include "engine/host.h"
+#include "base/host.h"
 #include "engine/stream_table.h"
 
 namespace {

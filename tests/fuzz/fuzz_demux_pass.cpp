@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
+#include "base/errors.h"
+#include "base/file_io.h"
+#include "base/host.h"
 #include "engine/demux_pass.h"
-#include "engine/errors.h"
-#include "engine/file_io.h"
-#include "engine/host.h"
 #include "engine/output_files.h"
 #include "engine/program_state.h"
 

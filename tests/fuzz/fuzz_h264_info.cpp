@@ -14,7 +14,7 @@
 
 #include "analysis/h264_info.h"
 #include "analysis/payload_range.h"
-#include "engine/host.h"
+#include "base/host.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/errors.h"
-#include "engine/utf8_text.h"
+#include "base/errors.h"
+#include "base/utf8_text.h"
 #include "mux/chapter_xml.h"
 #include "mux/mkvmerge_job.h"
 #include "playlist/playlist_reader.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/mpeg2_info.h"
-#include "engine/host.h"
+#include "base/host.h"
 
 namespace {
 

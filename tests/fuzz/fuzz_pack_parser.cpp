@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/host.h"
+#include "base/host.h"
 #include "engine/options.h"
 #include "engine/pack_parser.h"
 #include "engine/stream_table.h"

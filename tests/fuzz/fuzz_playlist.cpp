@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/errors.h"
-#include "engine/host.h"
+#include "base/errors.h"
+#include "base/host.h"
 #include "engine/program_state.h"
 #include "playlist/media_attributes.h"
 #include "playlist/tag_scanner.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/errors.h"
+#include "base/errors.h"
 #include "playlist/playlist_reader.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "analysis/payload_range.h"
 #include "analysis/vc1_info.h"
-#include "engine/host.h"
+#include "base/host.h"
 
 namespace {
 

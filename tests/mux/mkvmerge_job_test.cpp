@@ -10,8 +10,8 @@
 #include <set>
 #include <sstream>
 
-#include "engine/errors.h"
-#include "engine/paths.h"
+#include "base/errors.h"
+#include "base/paths.h"
 #include "mux/language_code.h"
 #include "mux/mkvmerge_job.h"
 #include "tests/mux/mux_test_fixture.h"

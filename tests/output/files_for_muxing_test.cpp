@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/output_guard.h"
-#include "engine/paths.h"
+#include "base/output_guard.h"
+#include "base/paths.h"
 #include "engine/program_state.h"
 #include "engine/read_evo.h"
 #include "mux/chapter_xml.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_io.h"
+#include "base/file_io.h"
 #include "engine/read_evo.h"
 #include "output/demux_command.h"
 #include "subtitles/dvd_palette.h"

@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "engine/errors.h"
+#include "base/errors.h"
 
 namespace tarnwick {
 namespace {

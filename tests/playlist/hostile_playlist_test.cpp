@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/errors.h"
-#include "engine/file_io.h"
+#include "base/errors.h"
+#include "base/file_io.h"
 #include "engine/read_evo.h"
 #include "output/demux_command.h"
 #include "playlist/read_xpl.h"

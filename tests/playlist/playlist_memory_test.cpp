@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/errors.h"
+#include "base/errors.h"
 #include "playlist/read_xpl.h"
 #include "playlist/tag_scanner.h"
 #include "tests/playlist/playlist_samples.h"

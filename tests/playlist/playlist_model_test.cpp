@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/errors.h"
-#include "engine/file_io.h"
+#include "base/errors.h"
+#include "base/file_io.h"
 #include "playlist/playlist_reader.h"
 #include "playlist/read_xpl.h"
 #include "tests/playlist/playlist_samples.h"

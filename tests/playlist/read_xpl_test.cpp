@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/errors.h"
-#include "engine/file_io.h"
-#include "engine/paths.h"
+#include "base/errors.h"
+#include "base/file_io.h"
+#include "base/paths.h"
 #include "engine/read_evo.h"
 #include "engine/source_selection.h"
 #include "output/demux_command.h"

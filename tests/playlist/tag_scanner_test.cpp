@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/errors.h"
+#include "base/errors.h"
 #include "tests/playlist/playlist_samples.h"
 
 namespace tarnwick {

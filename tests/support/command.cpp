@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "engine/paths.h"
+#include "base/paths.h"
 
 namespace tarnwick::test {
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "engine/wide_text.h"
+#include "base/wide_text.h"
 #include "tests/support/command.h"
 
 namespace tarnwick::test {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "engine/paths.h"
+#include "base/paths.h"
 
 namespace tarnwick::test {
 

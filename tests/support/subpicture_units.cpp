@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "tests/support/bit_writer.h"
+#include "base/bit_writer.h"
 
 namespace tarnwick::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "engine/wide_text.h"
+#include "base/wide_text.h"
 
 namespace tarnwick::test {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "tests/support/bit_writer.h"
+#include "base/bit_writer.h"
 
 namespace tarnwick::test {
 

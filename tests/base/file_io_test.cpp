@@ -1,4 +1,4 @@
-#include "engine/file_io.h"
+#include "base/file_io.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/errors.h"
+#include "base/errors.h"
 #include "tests/support/evo_builder.h"
 #include "tests/support/symbolic_link.h"
 #include "tests/support/system_reasons.h"

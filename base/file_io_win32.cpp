@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/errors.h"
-#include "engine/file_io.h"
-#include "engine/native_file.h"
-#include "engine/wide_text.h"
+#include "base/errors.h"
+#include "base/file_io.h"
+#include "base/native_file.h"
+#include "base/wide_text.h"
 
 namespace tarnwick {
 

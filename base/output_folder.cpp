@@ -1,9 +1,9 @@
-#include "engine/output_folder.h"
+#include "base/output_folder.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "engine/errors.h"
+#include "base/errors.h"
 
 namespace tarnwick {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/file_io.h"
+#include "base/file_io.h"
 
 // What each platform's file layer gives the parts of the files that are the
 // same everywhere (the output buffer, its flushes and errors).

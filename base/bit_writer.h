@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tarnwick::test {
+namespace tarnwick {
 
 class BitWriter {
   public:
@@ -29,4 +29,4 @@ class BitWriter {
     std::size_t bitCount_ = 0;
 };
 
-}  // namespace tarnwick::test
+}  // namespace tarnwick

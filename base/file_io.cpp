@@ -4,9 +4,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/errors.h"
-#include "engine/file_io.h"
-#include "engine/native_file.h"
+#include "base/errors.h"
+#include "base/file_io.h"
+#include "base/native_file.h"
 
 namespace tarnwick {
 

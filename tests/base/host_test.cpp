@@ -1,9 +1,9 @@
-#include "engine/host.h"
+#include "base/host.h"
 
 #include <gtest/gtest.h>
 
+#include "base/text_format.h"
 #include "engine/program_state.h"
-#include "engine/text_format.h"
 #include "tests/support/recording_host.h"
 
 namespace tarnwick {

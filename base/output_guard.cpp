@@ -1,12 +1,12 @@
-#include "engine/output_guard.h"
+#include "base/output_guard.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <utility>
 
-#include "engine/errors.h"
-#include "engine/paths.h"
+#include "base/errors.h"
+#include "base/paths.h"
 
 namespace tarnwick {
 

@@ -1,9 +1,9 @@
-#include "tests/support/bit_writer.h"
+#include "base/bit_writer.h"
 
 #include <stdexcept>
 #include <string>
 
-namespace tarnwick::test {
+namespace tarnwick {
 
 void BitWriter::putBits(int count, std::uint32_t value) {
     if (count < 0 || count > 32) {
@@ -30,4 +30,4 @@ void BitWriter::alignWithZeros() {
     }
 }
 
-}  // namespace tarnwick::test
+}  // namespace tarnwick

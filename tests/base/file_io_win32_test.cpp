@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/errors.h"
-#include "engine/file_io.h"
-#include "engine/host.h"
+#include "base/errors.h"
+#include "base/file_io.h"
+#include "base/host.h"
+#include "base/wide_text.h"
 #include "engine/read_evo.h"
-#include "engine/wide_text.h"
 #include "tests/support/command.h"
 #include "tests/support/disc_fixture.h"
 #include "tests/support/evo_builder.h"
