@@ -5,7 +5,7 @@
 
 #include "base/host.h"
 #include "engine/stream_findings.h"
-#include "engine/stream_table.h"
+#include "ps/stream_table.h"
 
 namespace tarnwick {
 

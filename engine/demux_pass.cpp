@@ -13,9 +13,9 @@
 #include "base/file_io.h"
 #include "base/text_format.h"
 #include "engine/cancel_button_on.h"
-#include "engine/frame_counter.h"
-#include "engine/output_files.h"
 #include "engine/program_state.h"
+#include "ps/frame_counter.h"
+#include "ps/output_files.h"
 
 namespace tarnwick {
 
@@ -349,19 +349,6 @@ void logStreamCount(const std::vector<std::uint8_t>& block, Host& host) {
 
 }  // namespace
 
-std::array<std::uint8_t, 10> SupRecordHeader(std::uint32_t pts) {
-    return {'S',
-            'P',
-            static_cast<std::uint8_t>(pts),
-            static_cast<std::uint8_t>(pts >> 8),
-            static_cast<std::uint8_t>(pts >> 16),
-            static_cast<std::uint8_t>(pts >> 24),
-            0,
-            0,
-            0,
-            0};
-}
-
 double remainingTime(double elapsedDays, std::int64_t position, std::int64_t size) {
     if (position <= 0) {
         return kSecondInDays;
@@ -383,7 +370,7 @@ void demux(ProgramState& state, Host& host, PassMode mode, InputFile& source,
     CancelButtonOn cancelButton(state, host);
     state.CancelRequested = false;
     state.DemuxRunning = mode == PassMode::Demux;
-    PackParser parser(state.streams, mode, host, state.options);
+    PackParser parser(state.streams, mode, host, state.options.cbDetails);
     const double start = host.now();
     state.streams.resetForPass();
     state.findings.startPass();

@@ -4,7 +4,8 @@
 #include <cstdint>
 
 #include "base/host.h"
-#include "engine/pack_parser.h"
+#include "ps/pack_parser.h"
+#include "ps/stream_sink.h"
 
 namespace tarnwick {
 
@@ -16,10 +17,6 @@ struct ProgramState;
 // window repainted every 64 MiB.
 inline constexpr std::int64_t kProgressInterval = 4194304;
 inline constexpr std::int64_t kRepaintInterval = 67108864;
-
-// The 10-byte record that precedes a subpicture packet in a demultiplexed
-// subpicture file: "SP", the PTS (little-endian, 90 kHz), four zero bytes.
-std::array<std::uint8_t, 10> SupRecordHeader(std::uint32_t pts);
 
 // One pass over the open source, from its current position to its end.
 // Check mode finds the streams and logs them with their first time stamps,

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/stream_code.h"
+#include "ps/stream_code.h"
 
 namespace tarnwick {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/stream_table.h"
+#include "ps/stream_table.h"
 
 namespace tarnwick {
 

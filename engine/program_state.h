@@ -10,7 +10,7 @@
 #include "engine/renumber_state.h"
 #include "engine/stream_boxes.h"
 #include "engine/stream_findings.h"
-#include "engine/stream_table.h"
+#include "ps/stream_table.h"
 #include "playlist/codec_tables.h"
 #include "playlist/listed_tracks.h"
 #include "playlist/playlist_view.h"

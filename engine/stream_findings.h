@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/stream_code.h"
+#include "ps/stream_code.h"
 
 namespace tarnwick {
 

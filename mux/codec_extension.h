@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "engine/stream_code.h"
+#include "ps/stream_code.h"
 
 namespace tarnwick {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/stream_sink.h"
+#include "ps/stream_sink.h"
 #include "mux/lpcm_wav_writer.h"
 
 namespace tarnwick {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/file_io.h"
-#include "engine/payload_chunk.h"
+#include "ps/payload_chunk.h"
 #include "mux/lpcm_format.h"
 #include "mux/lpcm_samples.h"
 #include "mux/wav_writer.h"

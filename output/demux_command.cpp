@@ -19,7 +19,7 @@
 #include "engine/continuation.h"
 #include "engine/demux_pass.h"
 #include "engine/frame_count_report.h"
-#include "engine/output_files.h"
+#include "ps/output_files.h"
 #include "engine/program_state.h"
 #include "mux/mkvmerge_job.h"
 #include "output/mkvmerge_job_step.h"

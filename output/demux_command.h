@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/output_guard.h"
-#include "engine/output_files.h"
-#include "engine/stream_table.h"
+#include "ps/output_files.h"
+#include "ps/stream_table.h"
 #include "output/mkvmerge_job_step.h"
 #include "playlist/playlist_model.h"
 

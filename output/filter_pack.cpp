@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "engine/program_state.h"
-#include "engine/stream_code.h"
+#include "ps/stream_code.h"
 
 namespace tarnwick {
 

@@ -5,9 +5,9 @@
 
 #include "base/file_io.h"
 #include "engine/demuxed_output.h"
-#include "engine/stream_code.h"
-#include "engine/stream_sink.h"
-#include "engine/stream_table.h"
+#include "ps/stream_code.h"
+#include "ps/stream_sink.h"
+#include "ps/stream_table.h"
 
 namespace tarnwick {
 

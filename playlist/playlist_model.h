@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/stream_code.h"
+#include "ps/stream_code.h"
 #include "playlist/codec_tables.h"
 #include "playlist/playlist_time.h"
 

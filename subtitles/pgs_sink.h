@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/file_io.h"
-#include "engine/stream_sink.h"
+#include "ps/stream_sink.h"
 #include "subtitles/subpicture_to_pgs.h"
 
 namespace tarnwick::subtitles {

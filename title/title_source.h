@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/stream_table.h"
+#include "ps/stream_table.h"
 #include "playlist/playlist_model.h"
 
 namespace tarnwick {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/bit_writer.h"
-#include "engine/stream_table.h"
+#include "ps/stream_table.h"
 #include "tests/support/command.h"
 #include "tests/support/evo_builder.h"
 #include "tests/support/ffprobe_values.h"

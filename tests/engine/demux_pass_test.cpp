@@ -8,8 +8,8 @@
 
 #include "base/file_io.h"
 #include "engine/frame_count_report.h"
-#include "engine/frame_counter.h"
-#include "engine/output_files.h"
+#include "ps/frame_counter.h"
+#include "ps/output_files.h"
 #include "engine/program_state.h"
 #include "tests/support/command.h"
 #include "tests/support/evo_builder.h"

@@ -11,7 +11,7 @@
 
 #include "analysis/dd_info.h"
 #include "base/host.h"
-#include "engine/stream_table.h"
+#include "ps/stream_table.h"
 
 namespace {
 

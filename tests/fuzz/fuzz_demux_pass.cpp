@@ -17,7 +17,7 @@
 #include "base/file_io.h"
 #include "base/host.h"
 #include "engine/demux_pass.h"
-#include "engine/output_files.h"
+#include "ps/output_files.h"
 #include "engine/program_state.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "base/host.h"
 #include "engine/options.h"
-#include "engine/pack_parser.h"
-#include "engine/stream_table.h"
+#include "ps/pack_parser.h"
+#include "ps/stream_table.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tarnwick::Options options;
     tarnwick::StreamTable table;
     table.resetForPass();
-    tarnwick::PackParser parser(table, mode, host, options);
+    tarnwick::PackParser parser(table, mode, host, options.cbDetails);
     BoundsCheck check;
     // Copies, so that a read past a block's end is caught.
     std::vector<std::uint8_t> first(data, data + (cut < size ? cut : size));

@@ -50,7 +50,7 @@ ParserRun runParser(const Bytes& bytes, const std::vector<std::size_t>& cuts, Pa
     ParserRun run;
     RecordingHost host;
     run.table.resetForPass();
-    PackParser parser(run.table, mode, host, options);
+    PackParser parser(run.table, mode, host, options.cbDetails);
     parser.setPassOverQuickly(quickly);
     Collector collector(run);
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/options.h"
-#include "engine/pack_parser.h"
-#include "engine/stream_table.h"
+#include "ps/pack_parser.h"
+#include "ps/stream_table.h"
 #include "tests/support/evo_builder.h"
 
 namespace tarnwick::test {

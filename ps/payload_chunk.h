@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/stream_code.h"
+#include "ps/stream_code.h"
 
 namespace tarnwick {
 

@@ -1,14 +1,19 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 
 #include "base/file_io.h"
-#include "engine/payload_chunk.h"
+#include "ps/payload_chunk.h"
 
 namespace tarnwick {
+
+// The 10-byte record that precedes a subpicture packet in a demultiplexed
+// subpicture file: "SP", the PTS (little-endian, 90 kHz), four zero bytes.
+std::array<std::uint8_t, 10> SupRecordHeader(std::uint32_t pts);
 
 // Where the demux pass puts the payload of one slot. The plain form writes the
 // elementary stream as carried; other forms (a WAV file, subtitles for a

@@ -1,4 +1,4 @@
-#include "engine/stream_table.h"
+#include "ps/stream_table.h"
 
 #include <gtest/gtest.h>
 

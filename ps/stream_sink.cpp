@@ -1,10 +1,21 @@
-#include "engine/stream_sink.h"
+#include "ps/stream_sink.h"
 
 #include <utility>
 
-#include "engine/demux_pass.h"
-
 namespace tarnwick {
+
+std::array<std::uint8_t, 10> SupRecordHeader(std::uint32_t pts) {
+    return {'S',
+            'P',
+            static_cast<std::uint8_t>(pts),
+            static_cast<std::uint8_t>(pts >> 8),
+            static_cast<std::uint8_t>(pts >> 16),
+            static_cast<std::uint8_t>(pts >> 24),
+            0,
+            0,
+            0,
+            0};
+}
 
 RawStreamSink::RawStreamSink(std::unique_ptr<OutputFile> file, bool subpictureRecords)
     : file_(std::move(file)), subpictureRecords_(subpictureRecords) {}

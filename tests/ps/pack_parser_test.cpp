@@ -1,4 +1,4 @@
-#include "engine/pack_parser.h"
+#include "ps/pack_parser.h"
 
 #include <gtest/gtest.h>
 

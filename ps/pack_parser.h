@@ -3,13 +3,12 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/payload_chunk.h"
-#include "engine/stream_code.h"
+#include "ps/payload_chunk.h"
+#include "ps/stream_code.h"
 
 namespace tarnwick {
 
 class Host;
-struct Options;
 struct StreamTable;
 struct RegistrationReport;
 class PackParser;
@@ -76,7 +75,9 @@ struct PackParserState {
 // whole pass, so headers and payloads may straddle the blocks fed to it.
 class PackParser {
   public:
-    PackParser(StreamTable& table, PassMode mode, Host& host, const Options& options);
+    // `details` is read at each registration ("Detailed info" may change
+    // while a pass runs).
+    PackParser(StreamTable& table, PassMode mode, Host& host, const bool& details);
 
     // Walks one read block from index 0; calls the handler once per payload
     // chunk (at most one per packet per block).
@@ -110,7 +111,7 @@ class PackParser {
     StreamTable& table_;
     PassMode mode_;
     Host& host_;
-    const Options& options_;
+    const bool& details_;
     PackParserState s_;
     bool passOverQuickly_ = true;
     bool betweenPackets_ = false;

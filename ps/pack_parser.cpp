@@ -1,11 +1,10 @@
-#include "engine/pack_parser.h"
+#include "ps/pack_parser.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "base/host.h"
-#include "engine/options.h"
-#include "engine/stream_table.h"
+#include "ps/stream_table.h"
 
 namespace tarnwick {
 
@@ -41,8 +40,8 @@ bool isDelivered(PayloadKind kind) {
 
 }  // namespace
 
-PackParser::PackParser(StreamTable& table, PassMode mode, Host& host, const Options& options)
-    : table_(table), mode_(mode), host_(host), options_(options) {}
+PackParser::PackParser(StreamTable& table, PassMode mode, Host& host, const bool& details)
+    : table_(table), mode_(mode), host_(host), details_(details) {}
 
 void PackParser::feed(const std::uint8_t* block, std::int32_t count, ChunkHandler& handler) {
     std::int32_t i = 0;
@@ -301,7 +300,7 @@ bool PackParser::takeHeaderByte(std::uint8_t b) {
 // Detection lines are logged in check mode only; "Detailed info" is read at the
 // moment of each registration.
 RegistrationReport PackParser::registrationReport() const {
-    return {mode_ == PassMode::Check ? &host_ : nullptr, options_.cbDetails};
+    return {mode_ == PassMode::Check ? &host_ : nullptr, details_};
 }
 
 bool PackParser::startCodeRecognised() {

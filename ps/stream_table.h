@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/frame_counter.h"
-#include "engine/stream_code.h"
+#include "ps/frame_counter.h"
+#include "ps/stream_code.h"
 
 namespace tarnwick {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/stream_code.h"
+#include "ps/stream_code.h"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "engine/frame_counter.h"
+#include "ps/frame_counter.h"
 
 #include <algorithm>
 #include <cstring>

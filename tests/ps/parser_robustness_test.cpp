@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/pack_parser.h"
+#include "ps/pack_parser.h"
 #include "tests/support/evo_builder.h"
 #include "tests/support/parser_run.h"
 

@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
-#include "engine/stream_code.h"
-#include "engine/stream_sink.h"
-#include "engine/stream_table.h"
+#include "ps/stream_code.h"
+#include "ps/stream_sink.h"
+#include "ps/stream_table.h"
 
 namespace tarnwick {
 

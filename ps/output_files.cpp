@@ -1,4 +1,4 @@
-#include "engine/output_files.h"
+#include "ps/output_files.h"
 
 #include <exception>
 
