@@ -391,6 +391,12 @@ TEST_F(PeerMatroska, MkvmergeAndMkvinfoReadEveryTrackAndTheDuration) {
     EXPECT_EQ(json["tracks"][2]["properties"]["audio_bits_per_sample"], 24);
     EXPECT_EQ(json["tracks"][2]["properties"]["audio_sampling_frequency"], 48000);
 
+    // mkvmerge reads every cluster when it writes the file anew: status 1
+    // would be warnings, 2 errors.
+    const auto remux = test::runCommand("mkvmerge -o " + shellQuote(dir.file("remux.mkv")) + " " +
+                                        shellQuote(path) + " 2>&1");
+    EXPECT_EQ(remux.status, 0) << remux.output;
+
     const auto info = test::runCommand("mkvinfo --all " + shellQuote(path) + " 2>&1");
     EXPECT_EQ(info.status, 0) << info.output;
     for (const char* part : {"Segment information", "Tracks", "Cluster", "Cues", "Chapters"}) {
