@@ -7,6 +7,7 @@
 
 #include "base/errors.h"
 #include "base/file_io.h"
+#include "base/paths.h"
 #include "base/utf8_text.h"
 #include "mux/language_code.h"
 #include "mux/stream_delay.h"
@@ -20,9 +21,13 @@ const std::string kTrack = "0:";
 // The folder it is made absolute against (the current one) may hold any
 // bytes as well as the name.
 std::string absolutePath(const std::string& path) {
+    if (!isUtf8(path)) {
+        throw CommandError("The path \"" + cleanText(path) +
+                           "\" is not UTF-8 text, which a mkvmerge option file must be");
+    }
     std::error_code error;
     const std::string absolute =
-        std::filesystem::absolute(std::filesystem::path(path), error).lexically_normal().string();
+        utf8FromPath(std::filesystem::absolute(pathFromUtf8(path), error).lexically_normal());
     if (error) {
         throw CommandError("The path \"" + cleanText(path) + "\" cannot be made absolute for a " +
                            "mkvmerge option file: " + error.message());

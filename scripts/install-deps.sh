@@ -8,7 +8,8 @@ build_packages=(g++ cmake ninja-build qt6-base-dev libxcb1-dev libjpeg62-turbo-d
     nlohmann-json3-dev libcli11-dev fonts-dejavu-core fonts-dejavu-extra)
 # The window's test on a real X server: Xvfb, a window manager, keyboard and clipboard.
 x11_packages=(xvfb xauth openbox xdotool xclip x11-utils)
-test_packages=(libgtest-dev libgmock-dev libvalijson-dev ffmpeg mkvtoolnix "${x11_packages[@]}")
+test_packages=(libgtest-dev libgmock-dev libvalijson-dev ffmpeg mkvtoolnix mediaconch
+    "${x11_packages[@]}")
 bench_packages=(hyperfine time ffmpeg mkvtoolnix python3)
 screenshot_packages=(xvfb xauth openbox x11-utils)
 # The cross build for Windows and wine to run its tests; dpkg-dev unpacks the
