@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include "analysis/stream_findings.h"
 #include "base/host.h"
-#include "engine/stream_findings.h"
 
 namespace tarnwick {
 

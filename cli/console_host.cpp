@@ -9,7 +9,7 @@
 #include "base/utf8_text.h"
 #include "cli/process_setup.h"
 #include "cli/utf8_console.h"
-#include "engine/program_state.h"
+#include "commands/program_state.h"
 
 namespace tarnwick::cli {
 

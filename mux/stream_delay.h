@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/stream_findings.h"
+#include "analysis/stream_findings.h"
 
 namespace tarnwick {
 

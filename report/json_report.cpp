@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "base/text_format.h"
-#include "engine/program_state.h"
+#include "commands/program_state.h"
 #include "mux/stream_delay.h"
-#include "title/title_source.h"
+#include "commands/title_source.h"
 
 namespace tarnwick {
 

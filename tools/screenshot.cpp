@@ -24,7 +24,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "engine/program_state.h"
+#include "commands/program_state.h"
 #include "ui/application.h"
 #include "ui/tf_main.h"
 

@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <memory>
 
-#include "engine/program_state.h"
+#include "commands/program_state.h"
 #include "ui/application.h"
 #include "ui/tf_main.h"
 

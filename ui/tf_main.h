@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/program_state.h"
+#include "commands/program_state.h"
 #include "ui/anchored_layout.h"
 #include "ui/file_dialog.h"
 #include "ui/gui_host.h"

@@ -18,7 +18,7 @@
 #include "base/file_io.h"
 #include "base/host.h"
 #include "base/wide_text.h"
-#include "engine/read_evo.h"
+#include "commands/read_evo.h"
 #include "tests/support/command.h"
 #include "tests/support/disc_fixture.h"
 #include "tests/support/evo_builder.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/text_format.h"
-#include "engine/program_state.h"
+#include "commands/program_state.h"
 #include "tests/support/recording_host.h"
 
 namespace tarnwick {

@@ -7,7 +7,7 @@
 
 #include "cli/arguments.h"
 #include "cli/session.h"
-#include "engine/program_state.h"
+#include "commands/program_state.h"
 #include "tests/support/command.h"
 
 namespace tarnwick::cli {

@@ -13,7 +13,7 @@
 
 #include "base/paths.h"
 #include "cli/console_host.h"
-#include "engine/program_state.h"
+#include "commands/program_state.h"
 #include "tests/cli/cli_run.h"
 #include "tests/support/command.h"
 #include "tests/support/evo_builder.h"

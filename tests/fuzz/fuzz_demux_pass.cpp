@@ -16,9 +16,9 @@
 #include "base/errors.h"
 #include "base/file_io.h"
 #include "base/host.h"
-#include "engine/demux_pass.h"
+#include "commands/demux_pass.h"
 #include "ps/output_files.h"
-#include "engine/program_state.h"
+#include "commands/program_state.h"
 
 namespace {
 

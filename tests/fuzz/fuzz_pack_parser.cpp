@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/host.h"
-#include "engine/options.h"
+#include "commands/options.h"
 #include "ps/pack_parser.h"
 #include "ps/stream_table.h"
 

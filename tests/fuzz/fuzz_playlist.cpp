@@ -9,11 +9,11 @@
 
 #include "base/errors.h"
 #include "base/host.h"
-#include "engine/program_state.h"
+#include "commands/program_state.h"
 #include "playlist/media_attributes.h"
 #include "playlist/tag_scanner.h"
 #include "playlist/title_cut.h"
-#include "playlist/title_tree.h"
+#include "commands/title_tree.h"
 
 namespace {
 

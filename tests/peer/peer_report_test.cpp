@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/read_evo.h"
+#include "commands/read_evo.h"
 #include "report/json_report.h"
 #include "tests/support/command.h"
 #include "tests/support/disc_fixture.h"

@@ -12,9 +12,9 @@
 
 #include "base/errors.h"
 #include "base/file_io.h"
-#include "engine/read_evo.h"
-#include "output/demux_command.h"
-#include "playlist/read_xpl.h"
+#include "commands/read_evo.h"
+#include "commands/demux_command.h"
+#include "commands/read_xpl.h"
 #include "tests/playlist/playlist_samples.h"
 #include "tests/support/disc_fixture.h"
 #include "tests/support/system_reasons.h"

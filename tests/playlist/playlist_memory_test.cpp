@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "playlist/read_xpl.h"
+#include "commands/read_xpl.h"
 #include "playlist/tag_scanner.h"
 #include "tests/playlist/playlist_samples.h"
 #include "tests/support/counting_allocator.h"

@@ -10,7 +10,7 @@
 #include "base/errors.h"
 #include "base/file_io.h"
 #include "playlist/playlist_reader.h"
-#include "playlist/read_xpl.h"
+#include "commands/read_xpl.h"
 #include "tests/playlist/playlist_samples.h"
 #include "tests/support/disc_fixture.h"
 #include "tests/support/system_reasons.h"

@@ -1,4 +1,4 @@
-#include "playlist/read_xpl.h"
+#include "commands/read_xpl.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include "base/errors.h"
 #include "base/file_io.h"
 #include "base/paths.h"
-#include "engine/read_evo.h"
-#include "engine/source_selection.h"
-#include "output/demux_command.h"
+#include "commands/read_evo.h"
+#include "commands/source_selection.h"
+#include "commands/demux_command.h"
 #include "tests/playlist/playlist_samples.h"
 #include "tests/support/disc_fixture.h"
 #include "tests/support/system_reasons.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/demux_pass.h"
+#include "commands/demux_pass.h"
 #include "subtitles/demuxed_subpicture_reader.h"
 #include "subtitles/subpicture_assembler.h"
 #include "subtitles/subpicture_to_pgs.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "engine/source_selection.h"
+#include "commands/source_selection.h"
 
 namespace tarnwick::test {
 

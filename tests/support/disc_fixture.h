@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/program_state.h"
+#include "commands/program_state.h"
 #include "tests/support/command.h"
 #include "tests/support/evo_builder.h"
 #include "tests/support/recording_host.h"

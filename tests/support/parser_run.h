@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/options.h"
+#include "commands/options.h"
 #include "ps/pack_parser.h"
 #include "ps/stream_table.h"
 #include "tests/support/evo_builder.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/program_state.h"
+#include "commands/program_state.h"
 #include "tests/support/command.h"
 #include "ui/tf_main.h"
 

@@ -1,0 +1,53 @@
+#include "commands/rebuild_pass.h"
+
+#include <algorithm>
+#include <span>
+#include <string>
+
+#include "base/file_io.h"
+#include "base/host.h"
+#include "base/paths.h"
+#include "commands/cancel_button_on.h"
+#include "commands/demux_pass.h"
+#include "commands/filter_pack.h"
+#include "commands/program_state.h"
+
+namespace tarnwick {
+
+void Rebuild(ProgramState& state, Host& host, InputFile& source, OutputFile& output) {
+    CancelButtonOn cancelButton(state, host);
+    state.DemuxRunning = true;
+    state.CancelRequested = false;
+    const double start = host.now();
+    const std::string name = fileNamePart(source.path());
+    std::uint8_t* const buffer = state.ReadBuffer.data();
+    const auto bufferSize = static_cast<std::int64_t>(state.ReadBuffer.size());
+
+    // The source is read in large blocks and cut into packs; each pack is
+    // handled as if it had been read alone, so progress, the face's input and
+    // a stop fall between the same two packs.
+    while (source.position() < source.size() && !state.CancelRequested) {
+        const std::int64_t blockStart = source.position();
+        const std::int64_t got = readBlock(source, buffer, bufferSize);
+        for (std::int64_t offset = 0; offset < got && !state.CancelRequested;
+             offset += static_cast<std::int64_t>(kPackSize)) {
+            const std::int64_t length =
+                std::min(got - offset, static_cast<std::int64_t>(kPackSize));
+            const std::int64_t position = blockStart + offset + length;
+            if (position % kProgressInterval == 0) {
+                const std::int64_t size = source.size();
+                host.slog("Rebuilding " + name + " " +
+                              progressText(position, size,
+                                           remainingTime(host.now() - start, position, size)),
+                          kProgressPanel);
+                host.processMessages();
+            }
+            const std::span<std::uint8_t> pack(buffer + offset, static_cast<std::size_t>(length));
+            if (FilterPack(state, pack)) {
+                output.write(pack.data(), pack.size());
+            }
+        }
+    }
+}
+
+}  // namespace tarnwick

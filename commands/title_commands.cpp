@@ -1,0 +1,106 @@
+#include "commands/title_commands.h"
+
+#include <string>
+
+#include "base/host.h"
+#include "base/paths.h"
+#include "commands/demux_command.h"
+#include "commands/program_state.h"
+#include "commands/read_evo.h"
+#include "commands/title_source.h"
+
+namespace tarnwick {
+
+namespace {
+
+std::string baseOf(const std::string& path) {
+    const std::string name = fileNamePart(path);
+    return name.substr(0, name.size() - extensionPart(name).size());
+}
+
+void logTitle(Host& host, const TitleSource& source) {
+    const Title& title = source.title;
+    host.log("Title " + std::to_string(title.number) + " of " + fileNamePart(source.playlistPath) +
+             ": " + title.displayName);
+    std::string clips;
+    for (const std::string& file : source.files) {
+        clips += (clips.empty() ? "" : ", ") + fileNamePart(file);
+    }
+    host.log("   Clips: " + clips);
+}
+
+// A box stands for a stream of the title's files when the last file holds
+// it (Read EVO enabled it) or an earlier one did (its findings name it).
+template <std::size_t N, std::size_t F>
+void tickListed(std::array<StreamBox, N>& boxes, const std::array<StreamFindings, F>& findings,
+                int count, StreamKind kind, const std::vector<Track>& tracks) {
+    for (int slot = 0; slot < count; ++slot) {
+        StreamBox& box = boxes[static_cast<std::size_t>(slot)];
+        const bool held = box.enabled || findings[static_cast<std::size_t>(slot)].code != kNoStream;
+        const Track* track = listedTrack(tracks, kind, slot);
+        if (held && track != nullptr) {
+            box.enabled = true;
+            box.checked = true;
+            box.caption = track->label();
+            box.hint = track->label();
+        } else {
+            box.checked = false;
+        }
+    }
+}
+
+}  // namespace
+
+void readTitleCommand(ProgramState& state, Host& host, const TitleSource& source) {
+    logTitle(host, source);
+    readEvoFiles(state, host, source.files);
+    const std::vector<Track> tracks = listedTracks(source.title);
+    tickListed(state.boxes.video, state.findings.video, kVideoSlots, StreamKind::Video, tracks);
+    tickListed(state.boxes.audio, state.findings.audio, kAudioSlots, StreamKind::Audio, tracks);
+    tickListed(state.boxes.subpicture, state.findings.subpicture, kSubpictureBoxes,
+               StreamKind::Subpicture, tracks);
+    cbVideoClick(state);
+    host.modelChanged();
+}
+
+void demuxTitleCommand(ProgramState& state, Host& host, const TitleSource& source,
+                       bool listedAsTheyAppear, const std::vector<std::string>& laterOutputs) {
+    const std::vector<Track> tracks = listedTracks(source.title);
+    DemuxChoices choices;
+    choices.title = JobTitle{source.title, source.playlist.defaultLanguage};
+    choices.moreInputs.push_back(source.playlistPath);
+    choices.laterOutputs = laterOutputs;
+    if (listedAsTheyAppear) {
+        for (const Track& track : tracks) {
+            choices.appearingCaptions.push_back(track.label());
+        }
+        choices.captionOfAppearing =
+            [&tracks](const AppearingStream& stream) -> std::optional<std::string> {
+            const Track* track = listedTrack(tracks, stream.kind, stream.slot);
+            if (track == nullptr) {
+                return std::nullopt;
+            }
+            return track->label();
+        };
+    }
+    const std::string prefix = outputPrefixFor(state, baseOf(source.files.front()));
+    demuxFiles(state, host, source.files, prefix, choices);
+    if (listedAsTheyAppear && !state.CancelRequested) {
+        for (const Track& track : tracks) {
+            const StreamKind kind = streamKindOf(track.kind);
+            if (kind == StreamKind::Video && track.slot() >= kVideoSlots) {
+                continue;  // no slot of the engine's carries it
+            }
+            bool found = false;
+            for (const DemuxedOutput& output : state.demuxedOutputs) {
+                found = found || (output.kind == kind && output.slot == track.slot());
+            }
+            if (!found) {
+                host.warn("The title lists " + track.label() +
+                          ", which none of its files holds: no file is written for it.");
+            }
+        }
+    }
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,195 @@
+#include "commands/title_tree.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/errors.h"
+#include "base/host.h"
+#include "commands/program_state.h"
+#include "playlist/attributes.h"
+#include "playlist/codec_tables.h"
+#include "playlist/heap_budget.h"
+#include "playlist/title_cut.h"
+
+namespace tarnwick {
+
+namespace {
+
+// Top-level nodes of the title's tree, in their order.
+enum Node : std::size_t { kInfo, kVideo, kAudio, kSubtitle, kChapter };
+
+constexpr int kVideoBoxesListed = 1;
+
+// The slot of a track or stream number (1 to 16), or -1 when it has none.
+int slotOf(std::int32_t number) {
+    return number >= 1 && number <= kListedTracks ? number - 1 : -1;
+}
+
+std::string twoDigits(int slot) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02d", slot);
+    return text;
+}
+
+void showBox(StreamBox& box, const std::string& label) {
+    box.enabled = true;
+    box.checked = true;
+    box.caption = label;
+}
+
+// What the tree may take: the room that the tag list leaves in the budget.
+// Each chapter or title line adds nodes whose texts may repeat long values
+// that the attribute holders kept, so a list of short lines could otherwise
+// make a tree many times its size.
+HeapBudget treeBudget(const std::vector<std::string>& tags, std::size_t budget) {
+    const std::size_t list = linesCost(tags);
+    return HeapBudget(budget - std::min(list, budget),
+                      "Too many entries in the playlist's title: with its tag list, its tree "
+                      "would exceed " +
+                          std::to_string(budget) + " bytes");
+}
+
+// Holders of the attributes looked up while the tree is built.
+class TitleTreeBuilder {
+  public:
+    TitleTreeBuilder(ProgramState& state, Host& host, std::size_t budget)
+        : state_(state), host_(host), budget_(treeBudget(state.playlist.tags, budget)) {}
+
+    std::vector<TreeNode> build(const std::vector<std::string>& tags,
+                                const std::string& playlistName) {
+        tree_ = topLevelNodes({"Info", "Video", "Audio", "Subtitle", "Chapter"});
+        if (!playlistName.empty()) {
+            add(kInfo, "Title: " + playlistName);
+        }
+        for (const std::string& whole : tags) {
+            const std::string_view line = readBack(whole);
+            // Each pattern ends with a blank, so that attribute items and
+            // lists (VideoAttributeItem, ChapterList) do not match.
+            if (containsFolded(line, "<TITLE ")) {
+                title(line);
+            }
+            if (containsFolded(line, "<VIDEO ")) {
+                video(line);
+            }
+            if (containsFolded(line, "<AUDIO ")) {
+                audio(line);
+            }
+            if (containsFolded(line, "<SUBTITLE ")) {
+                subtitle(line);
+            }
+            if (containsFolded(line, "<CHAPTER ")) {
+                chapter(line);
+            }
+        }
+        return std::move(tree_);
+    }
+
+  private:
+    void add(Node node, const std::string& text) {
+        std::vector<TreeNode>& children = tree_[node].children;
+        budget_.reserve(children, children.size() + 1);
+        // The node holds a copy at the text's exact size.
+        budget_.take(stringCost(text.size()));
+        children.push_back({text, {}});
+    }
+
+    void title(std::string_view line) {
+        AttrValue(line, "displayName", titleName_);
+        add(kInfo, "Name: " + titleName_);
+        AttrValue(line, "titleDuration", titleDuration_);
+        add(kInfo, "Duration: " + titleDuration_);
+    }
+
+    void video(std::string_view line) {
+        const int slot = slotOf(AttrInt(line, "track"));
+        if (slot < 0 || state_.listedTracks.video[slot]) {
+            return;
+        }
+        const std::int32_t item = AttrInt(line, "mediaAttr");
+        if (!isAttributeItem(item)) {
+            return;
+        }
+        state_.listedTracks.video[slot] = true;
+        const std::string label =
+            state_.codecs.VideoCodecs[item - 1] + ".stream." + std::to_string(slot);
+        add(kVideo, label);
+        host_.log(label + " found!");
+        if (slot < kVideoBoxesListed) {
+            // The hint stays as it was.
+            showBox(state_.boxes.video[slot], label);
+        }
+    }
+
+    void audio(std::string_view line) {
+        listStream(line, state_.listedTracks.audio, state_.codecs.AudioCodecs, audioDescription_,
+                   kAudio, state_.boxes.audio);
+    }
+
+    void subtitle(std::string_view line) {
+        listStream(line, state_.listedTracks.subpicture, state_.codecs.SubpictureCodecs,
+                   subtitleDescription_, kSubtitle, state_.boxes.subpicture);
+    }
+
+    template <std::size_t B>
+    void listStream(std::string_view line, std::array<bool, kListedTracks>& listed,
+                    const std::array<std::string, kAttributeItems>& codecs,
+                    std::string& description, Node node, std::array<StreamBox, B>& boxes) {
+        const int slot = slotOf(AttrInt(line, "streamNumber"));
+        if (slot < 0 || listed[slot]) {
+            return;
+        }
+        const std::int32_t item = AttrInt(line, "mediaAttr");
+        if (!isAttributeItem(item)) {
+            return;
+        }
+        listed[slot] = true;
+        AttrValue(line, "description", description);
+        const std::string label =
+            codecs[item - 1] + ".stream." + twoDigits(slot) + "." + description;
+        add(node, label);
+        host_.log(label + " found!");
+        StreamBox& box = boxes[slot];
+        showBox(box, label);
+        box.hint = label;
+    }
+
+    void chapter(std::string_view line) {
+        AttrValue(line, "titleTimeBegin", chapterTime_);
+        AttrValue(line, "displayName", chapterName_);
+        add(kChapter, chapterTime_ + ": " + chapterName_);
+    }
+
+    ProgramState& state_;
+    Host& host_;
+    HeapBudget budget_;
+    std::vector<TreeNode> tree_;
+    std::string titleName_;
+    std::string titleDuration_;
+    std::string audioDescription_;
+    std::string subtitleDescription_;
+    std::string chapterTime_;
+    std::string chapterName_;
+};
+
+}  // namespace
+
+void showTitle(ProgramState& state, const std::string& playlistName, Host& host,
+               std::size_t budget) {
+    // A tick set here counts as a click: "Demux" follows the ticks, also
+    // those set before the tree outgrew its budget.
+    try {
+        state.playlist.tree =
+            TitleTreeBuilder(state, host, budget).build(state.playlist.tags, playlistName);
+    } catch (const CommandError&) {
+        cbVideoClick(state);
+        throw;
+    }
+    cbVideoClick(state);
+}
+
+}  // namespace tarnwick
