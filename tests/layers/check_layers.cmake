@@ -1,0 +1,47 @@
+# Fails when a source file of a layer includes a header of a layer above it
+# or beside it: each folder may include only its own headers and those of
+# the folders below it, in this order.
+#   cmake -DSOURCE_DIR=<project> -P check_layers.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(layers base ps analysis playlist subtitles mux matroska commands report)
+# The faces stand side by side on top; the tools above everything.
+set(faces cli ui)
+
+function(allowed_below folder out)
+    list(FIND layers ${folder} index)
+    if(index GREATER_EQUAL 0)
+        list(SUBLIST layers 0 ${index} below)
+    elseif(folder IN_LIST faces)
+        set(below ${layers})
+    elseif(folder STREQUAL "tools")
+        # The sample discs are still built from the test support's builders.
+        set(below ${layers} ${faces} tests)
+    endif()
+    set(${out} ${below} PARENT_SCOPE)
+endfunction()
+
+set(violations "")
+foreach(folder IN LISTS layers faces ITEMS tools)
+    allowed_below(${folder} below)
+    file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
+         ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+    foreach(source IN LISTS sources)
+        file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^#include \"[^\"]+\"")
+        foreach(line IN LISTS includes)
+            string(REGEX REPLACE "^#include \"([^/\"]+)/.*" "\\1" target "${line}")
+            if(target STREQUAL line OR target STREQUAL folder OR target IN_LIST below)
+                continue()
+            endif()
+            list(JOIN below ", " belowText)
+            list(APPEND violations "${source}: ${line} (${folder}/ may include ${belowText})")
+        endforeach()
+    endforeach()
+endforeach()
+
+if(violations)
+    list(LENGTH violations count)
+    list(JOIN violations "\n  " text)
+    message(FATAL_ERROR "${count} includes run up or across the layers:\n  ${text}")
+endif()
+message(STATUS "Every include points down the layers")
