@@ -42,10 +42,10 @@ inline constexpr std::array<StreamKind, 3> kStreamKinds = {StreamKind::Video, St
 // One value per slot, indexed by kind and slot number: the per-kind data of
 // the pass, the outputs and the window in one shape, so that no consumer
 // writes the same step once per kind.
-template <typename T, SlotCounts counts = kStreamSlots>
+template <typename T, SlotCounts Counts = kStreamSlots>
 class SlotTable {
   public:
-    static constexpr int slots(StreamKind kind) { return counts.of(kind); }
+    static constexpr int slots(StreamKind kind) { return Counts.of(kind); }
 
     T& at(StreamKind kind, int slot) { return values_[index(kind, slot)]; }
     const T& at(StreamKind kind, int slot) const { return values_[index(kind, slot)]; }
@@ -82,9 +82,9 @@ class SlotTable {
             case StreamKind::Video:
                 return 0;
             case StreamKind::Audio:
-                return static_cast<std::size_t>(counts.video);
+                return static_cast<std::size_t>(Counts.video);
             case StreamKind::Subpicture:
-                return static_cast<std::size_t>(counts.video + counts.audio);
+                return static_cast<std::size_t>(Counts.video + Counts.audio);
         }
         return 0;
     }
@@ -93,7 +93,7 @@ class SlotTable {
         return first(kind) + static_cast<std::size_t>(slot);
     }
 
-    std::array<T, static_cast<std::size_t>(counts.total())> values_{};
+    std::array<T, static_cast<std::size_t>(Counts.total())> values_{};
 };
 
 }  // namespace tarnwick

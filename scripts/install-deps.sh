@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Tarnwick needs, only those that are missing.
-#   scripts/install-deps.sh build|test|bench|screenshot|windows|fresh ...
+#   scripts/install-deps.sh build|test|bench|screenshot|windows|fresh|tidy ...
 # Runs apt-get as root, or through sudo for other users.
 set -euo pipefail
 
@@ -18,6 +18,8 @@ windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64 dpkg-dev libvalij
 # The check of the README's commands on a new machine (scripts/fresh-check.sh):
 # a minimal Debian root made with debootstrap, the project cloned into it.
 fresh_packages=(debootstrap git ca-certificates)
+# The check of the names' spelling (scripts/tidy.sh).
+tidy_packages=(clang-tidy)
 
 wanted=()
 for group in "$@"; do
@@ -28,6 +30,7 @@ for group in "$@"; do
         screenshot) wanted+=("${build_packages[@]}" "${screenshot_packages[@]}") ;;
         windows) wanted+=("${build_packages[@]}" "${windows_packages[@]}") ;;
         fresh) wanted+=("${fresh_packages[@]}") ;;
+        tidy) wanted+=("${tidy_packages[@]}") ;;
         *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
     esac
 done
