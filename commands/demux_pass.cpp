@@ -124,7 +124,7 @@ class PassChunkHandler : public ChunkHandler {
             code = table.SubpictureCodes[chunk.subpictureSlot];
             // Extended subpictures log no time stamp: their packet's own serves.
             if ((code & 0xE0) == substream_id::kSubpictureFirst) {
-                firstPts = table.SubpictureFirstPts[chunk.subpictureSlot];
+                firstPts = table.subpictureFirstPts[chunk.subpictureSlot];
             } else if (chunk.packetHasPts) {
                 firstPts = chunk.packetPts;
             }

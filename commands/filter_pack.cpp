@@ -51,7 +51,7 @@ enum class IdentifierPlace { StreamId, SubstreamId, StreamIdExtension };
 
 std::optional<StreamClass> substreamClass(std::uint8_t id) {
     using namespace substream_id;
-    constexpr StreamClass classes[] = {
+    constexpr StreamClass kClasses[] = {
         {StreamKind::Audio, kDolbyDigitalFirst, kDolbyDigitalLast},
         {StreamKind::Audio, kDtsHdFirst, kDtsHdLast},
         {StreamKind::Audio, kLpcmFirst, kLpcmLast},
@@ -60,7 +60,7 @@ std::optional<StreamClass> substreamClass(std::uint8_t id) {
         {StreamKind::Subpicture, kSubpictureFirst, kSubpictureLast},
         {StreamKind::Subpicture, kExtSubpictureFirst, kExtSubpictureLast},
     };
-    for (const StreamClass& c : classes) {
+    for (const StreamClass& c : kClasses) {
         if (within(id, c.first, c.last)) {
             return c;
         }

@@ -104,7 +104,7 @@ std::optional<std::int32_t> parseInt32(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
-std::int32_t StrToInt(std::string_view text) {
+std::int32_t strToInt(std::string_view text) {
     const auto value = parseInt32(text);
     if (!value) {
         throw CommandError("'" + std::string(text) + "' is not a valid integer value");

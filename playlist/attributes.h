@@ -35,6 +35,6 @@ std::int32_t AttrInt(std::string_view tag, std::string_view name);
 std::optional<std::int32_t> parseInt32(std::string_view text);
 
 // parseInt32 that throws CommandError "'<text>' is not a valid integer value".
-std::int32_t StrToInt(std::string_view text);
+std::int32_t strToInt(std::string_view text);
 
 }  // namespace tarnwick

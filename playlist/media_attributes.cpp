@@ -14,7 +14,7 @@ namespace {
 // The entry of an item, or nullptr for an index that has none: such an item
 // is passed over.
 std::string* entryFor(std::array<std::string, kAttributeItems>& table, const std::string& index) {
-    const std::int32_t number = StrToInt(index);
+    const std::int32_t number = strToInt(index);
     return isAttributeItem(number) ? &table[static_cast<std::size_t>(number - 1)] : nullptr;
 }
 

@@ -139,13 +139,13 @@ void PackParser::deliver(std::int32_t offset, std::int32_t length, ChunkHandler&
     chunk.videoPts = s_.VideoPts;
     chunk.videoDts = s_.VideoDts;
     chunk.audioFirstPts = s_.AudioFirstPts;
-    chunk.packetHasPts = s_.PacketHasPts;
-    chunk.packetPts = s_.PacketPts;
-    chunk.startsPacket = !s_.PacketPayloadStarted;
-    chunk.packetStream = s_.PacketStream;
-    chunk.substreamHeader = s_.SubstreamHeader;
-    chunk.substreamHeaderLength = s_.SubstreamHeaderLength;
-    s_.PacketPayloadStarted = true;
+    chunk.packetHasPts = s_.packetHasPts;
+    chunk.packetPts = s_.packetPts;
+    chunk.startsPacket = !s_.packetPayloadStarted;
+    chunk.packetStream = s_.packetStream;
+    chunk.substreamHeader = s_.substreamHeader;
+    chunk.substreamHeaderLength = s_.substreamHeaderLength;
+    s_.packetPayloadStarted = true;
     handler.onChunk(*this, chunk);
 }
 
@@ -193,8 +193,8 @@ bool PackParser::takeHeaderByte(std::uint8_t b) {
         assembleTimeStamp(b, s_.PtsBytesLeft);
         if (s_.PtsBytesLeft == 0) {
             s_.CurrentPts = s_.TimeAccumulator;
-            s_.PacketHasPts = true;
-            s_.PacketPts = s_.TimeAccumulator;
+            s_.packetHasPts = true;
+            s_.packetPts = s_.TimeAccumulator;
             afterTimeStamps();
         }
         return true;
@@ -207,8 +207,8 @@ bool PackParser::takeHeaderByte(std::uint8_t b) {
         if (s_.PtsDtsBytesLeft == kPtsBytes) {
             s_.CurrentPts = s_.TimeAccumulator;
             s_.VideoPts = s_.TimeAccumulator;
-            s_.PacketHasPts = true;
-            s_.PacketPts = s_.TimeAccumulator;
+            s_.packetHasPts = true;
+            s_.packetPts = s_.TimeAccumulator;
         } else if (s_.PtsDtsBytesLeft == 0) {
             s_.VideoDts = s_.TimeAccumulator;
             afterTimeStamps();
@@ -263,8 +263,8 @@ bool PackParser::takeHeaderByte(std::uint8_t b) {
         --s_.PacketLeft;
         --s_.SubstreamHeaderLeft;
         if (s_.SubstreamHeaderLeft == kSubstreamHeaderBytes - 1) {
-            s_.PacketStream = b;
-            s_.SubstreamHeaderLength = 0;
+            s_.packetStream = b;
+            s_.substreamHeaderLength = 0;
             subpictureTest(b);
         } else {
             keepSubstreamHeaderByte(b);
@@ -327,10 +327,10 @@ bool PackParser::startCodeRecognised() {
 // A recognised start code starts a packet. The counters of an unfinished
 // header keep their values and are worked off after the new length bytes.
 void PackParser::startPacket(std::uint8_t streamId) {
-    s_.PacketHasPts = false;
-    s_.PacketPayloadStarted = false;
-    s_.PacketStream = kNoStream;
-    s_.SubstreamHeaderLength = 0;
+    s_.packetHasPts = false;
+    s_.packetPayloadStarted = false;
+    s_.packetStream = kNoStream;
+    s_.substreamHeaderLength = 0;
     s_.LengthBytesLeft = 2;
     switch (streamId) {
         case stream_id::kMpeg2Video0:
@@ -338,7 +338,7 @@ void PackParser::startPacket(std::uint8_t streamId) {
             s_.PayloadKind = PayloadKind::Video;
             s_.VideoCoding = VideoCoding::Mpeg2;
             s_.VideoSlot = streamId & 1;
-            s_.PacketStream = streamId;
+            s_.packetStream = streamId;
             if (table_.registerMpeg2Video(s_.VideoSlot, streamId, registrationReport())) {
                 s_.VideoPts = s_.CurrentPts;
             }
@@ -348,7 +348,7 @@ void PackParser::startPacket(std::uint8_t streamId) {
             s_.PayloadKind = PayloadKind::Video;
             s_.VideoCoding = VideoCoding::H264;
             s_.VideoSlot = streamId & 1;
-            s_.PacketStream = streamId;
+            s_.packetStream = streamId;
             table_.registerH264Video(s_.VideoSlot, streamId, registrationReport());
             return;
         case stream_id::kExtended:
@@ -366,7 +366,7 @@ void PackParser::startPacket(std::uint8_t streamId) {
             return;
         default:
             s_.PayloadKind = PayloadKind::MpegAudio;
-            s_.PacketStream = streamId;
+            s_.packetStream = streamId;
             return;
     }
 }
@@ -427,7 +427,7 @@ void PackParser::headerEnd() {
 
 void PackParser::finishStreamIdExtension(std::uint8_t b) {
     const std::uint8_t id = b & 0x7F;
-    s_.PacketStream = id;
+    s_.packetStream = id;
     if (id == stream_id_extension::kVc1Video0 || id == stream_id_extension::kVc1Video1) {
         s_.VideoSlot = id - stream_id_extension::kVc1Video0;
         if (table_.registerVc1Video(s_.VideoSlot, id, registrationReport())) {
@@ -445,8 +445,8 @@ void PackParser::finishStreamIdExtension(std::uint8_t b) {
 // The header bytes after the substream id, kept for the consumers that need
 // them (the LPCM sample format); a damaged header may bring more than fit.
 void PackParser::keepSubstreamHeaderByte(std::uint8_t b) {
-    if (s_.SubstreamHeaderLength < s_.SubstreamHeader.size()) {
-        s_.SubstreamHeader[s_.SubstreamHeaderLength++] = b;
+    if (s_.substreamHeaderLength < s_.substreamHeader.size()) {
+        s_.substreamHeader[s_.substreamHeaderLength++] = b;
     }
 }
 

@@ -56,14 +56,14 @@ struct PackParserState {
     std::int32_t SubpictureSlot = -1;
     // Not needed to find the streams; lets a consumer tell a packet's own PTS
     // from one left over, and the first chunk of a packet from the rest.
-    bool PacketHasPts = false;
-    std::uint32_t PacketPts = 0;
-    bool PacketPayloadStarted = false;
+    bool packetHasPts = false;
+    std::uint32_t packetPts = 0;
+    bool packetPayloadStarted = false;
     // The byte that names the current packet's stream (kNoStream: none yet),
     // and the substream header bytes after the id that were stripped.
-    StreamCode PacketStream = kNoStream;
-    std::array<std::uint8_t, 6> SubstreamHeader{};
-    std::uint8_t SubstreamHeaderLength = 0;
+    StreamCode packetStream = kNoStream;
+    std::array<std::uint8_t, 6> substreamHeader{};
+    std::uint8_t substreamHeaderLength = 0;
 
     bool operator==(const PackParserState&) const = default;
 };

@@ -53,7 +53,7 @@ void StreamTable::resetForPass() {
     SubpictureCodes.fill(kNoStream);
     AudioFirstPtsShown.fill(false);
     VideoFirstPtsShown.fill(false);
-    SubpictureFirstPts.fill(0);
+    subpictureFirstPts.fill(0);
     filledByPass = true;
 }
 
@@ -112,7 +112,7 @@ bool StreamTable::registerSubpicture(int slot, StreamCode code, std::uint32_t cu
         return false;
     }
     logFound(report, "Subpicture stream ", slot);
-    SubpictureFirstPts[slot] = currentPts;
+    subpictureFirstPts[slot] = currentPts;
     if (report.log != nullptr && report.details) {
         report.log->log("   First PTS = " + hex8(currentPts));
     }

@@ -43,7 +43,7 @@ struct StreamTable {
     std::array<bool, kVideoSlots> VideoFirstPtsShown{};
     std::array<bool, kAudioSlots> AudioFirstPtsShown{};
     // The PTS a subpicture registration saw (the one its detail line shows).
-    std::array<std::uint32_t, kSubpictureSlots> SubpictureFirstPts{};
+    std::array<std::uint32_t, kSubpictureSlots> subpictureFirstPts{};
     std::array<std::int32_t, 4> AudioSampleRates{};
     std::array<std::int32_t, 19> AudioBitRates{};
     // Pictures per video slot; the commands zero them, a pass only adds.

@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.streams.VideoCodes[0] = data[0] & 1 ? 0x55 : 0xE0;
     state.streams.VideoCodes[1] = data[0] & 2 ? 0x56 : 0xE3;
     for (int slot = 0; slot < tarnwick::kAudioSlots; ++slot) {
-        static constexpr std::uint8_t bases[] = {0x80, 0x88, 0xA0, 0xB0, 0xC0, 0xC8};
-        state.streams.AudioCodes[slot] = bases[(data[1] + slot) % 6] | (slot & 0x07);
+        static constexpr std::uint8_t kBases[] = {0x80, 0x88, 0xA0, 0xB0, 0xC0, 0xC8};
+        state.streams.AudioCodes[slot] = kBases[(data[1] + slot) % 6] | (slot & 0x07);
         state.boxes.audio[slot].checked = (data[2] >> (slot % 8)) & 1;
     }
     for (int slot = 0; slot < tarnwick::kSubpictureBoxes; ++slot) {

@@ -85,11 +85,11 @@ TEST(AttrInt, Conversions) {
     EXPECT_EQ(AttrInt("<Audio mediaAttr=\"2\"/>", "streamNumber"), 0) << "missing";
 }
 
-TEST(StrToInt, ConvertsWholeTextsOrThrowsWithTheText) {
-    EXPECT_EQ(StrToInt(" -$7F"), -127);
+TEST(strToInt, ConvertsWholeTextsOrThrowsWithTheText) {
+    EXPECT_EQ(strToInt(" -$7F"), -127);
     for (const std::string text : {"", "one", "3 ", "0x"}) {
         try {
-            StrToInt(text);
+            strToInt(text);
             ADD_FAILURE() << "no error for '" << text << "'";
         } catch (const CommandError& error) {
             EXPECT_EQ(error.what(), "'" + text + "' is not a valid integer value");
