@@ -15,15 +15,15 @@
 #include "cli/process_setup.h"
 #include "cli/report_output.h"
 #include "commands/continuation.h"
+#include "commands/demux_command.h"
 #include "commands/program_state.h"
 #include "commands/read_evo.h"
-#include "commands/source_selection.h"
-#include "commands/demux_command.h"
-#include "commands/rebuild_command.h"
 #include "commands/read_xpl.h"
-#include "report/json_report.h"
+#include "commands/rebuild_command.h"
+#include "commands/source_selection.h"
 #include "commands/title_commands.h"
 #include "commands/title_source.h"
+#include "report/json_report.h"
 
 namespace tarnwick::cli {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "ps/stream_sink.h"
 #include "mux/lpcm_wav_writer.h"
+#include "ps/stream_sink.h"
 
 namespace tarnwick {
 

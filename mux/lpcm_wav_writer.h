@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "base/file_io.h"
-#include "ps/payload_chunk.h"
 #include "mux/lpcm_format.h"
 #include "mux/lpcm_samples.h"
 #include "mux/wav_writer.h"
+#include "ps/payload_chunk.h"
 
 namespace tarnwick {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ps/stream_code.h"
 #include "playlist/codec_tables.h"
 #include "playlist/playlist_time.h"
+#include "ps/stream_code.h"
 
 namespace tarnwick {
 

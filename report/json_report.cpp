@@ -7,8 +7,8 @@
 
 #include "base/text_format.h"
 #include "commands/program_state.h"
-#include "mux/stream_delay.h"
 #include "commands/title_source.h"
+#include "mux/stream_delay.h"
 
 namespace tarnwick {
 

@@ -8,9 +8,9 @@
 
 #include "base/file_io.h"
 #include "commands/frame_count_report.h"
+#include "commands/program_state.h"
 #include "ps/frame_counter.h"
 #include "ps/output_files.h"
-#include "commands/program_state.h"
 #include "tests/support/command.h"
 #include "tests/support/evo_builder.h"
 #include "tests/support/recording_host.h"

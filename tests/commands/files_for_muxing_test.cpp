@@ -12,11 +12,11 @@
 
 #include "base/output_guard.h"
 #include "base/paths.h"
+#include "commands/demux_command.h"
+#include "commands/mkvmerge_job_step.h"
 #include "commands/program_state.h"
 #include "commands/read_evo.h"
 #include "mux/chapter_xml.h"
-#include "commands/demux_command.h"
-#include "commands/mkvmerge_job_step.h"
 #include "tests/support/command.h"
 #include "tests/support/disc_fixture.h"
 #include "tests/support/recording_host.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/read_evo.h"
 #include "commands/demux_command.h"
+#include "commands/read_evo.h"
 #include "tests/support/disc_fixture.h"
 #include "tests/support/pgs_compositions.h"
 #include "tests/support/subpicture_packets.h"

@@ -14,8 +14,8 @@
 
 #include "commands/program_state.h"
 #include "commands/read_evo.h"
-#include "commands/source_selection.h"
 #include "commands/rebuild_command.h"
+#include "commands/source_selection.h"
 #include "tests/support/command.h"
 #include "tests/support/evo_builder.h"
 #include "tests/support/recording_host.h"

@@ -17,8 +17,8 @@
 #include "base/file_io.h"
 #include "base/host.h"
 #include "commands/demux_pass.h"
-#include "ps/output_files.h"
 #include "commands/program_state.h"
+#include "ps/output_files.h"
 
 namespace {
 

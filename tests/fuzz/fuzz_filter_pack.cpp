@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "commands/program_state.h"
 #include "commands/filter_pack.h"
+#include "commands/program_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t kSetup = 8;

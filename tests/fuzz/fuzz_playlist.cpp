@@ -10,10 +10,10 @@
 #include "base/errors.h"
 #include "base/host.h"
 #include "commands/program_state.h"
+#include "commands/title_tree.h"
 #include "playlist/media_attributes.h"
 #include "playlist/tag_scanner.h"
 #include "playlist/title_cut.h"
-#include "commands/title_tree.h"
 
 namespace {
 

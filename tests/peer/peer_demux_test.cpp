@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "commands/read_evo.h"
 #include "commands/demux_command.h"
+#include "commands/read_evo.h"
 #include "tests/support/command.h"
 #include "tests/support/disc_fixture.h"
 #include "tests/support/evo_builder.h"

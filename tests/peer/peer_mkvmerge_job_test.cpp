@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "commands/read_evo.h"
 #include "commands/demux_command.h"
+#include "commands/read_evo.h"
 #include "tests/support/command.h"
 #include "tests/support/disc_fixture.h"
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "base/file_io.h"
-#include "commands/read_evo.h"
 #include "commands/demux_command.h"
+#include "commands/read_evo.h"
 #include "subtitles/dvd_palette.h"
 #include "subtitles/subpicture_to_pgs.h"
 #include "tests/peer/subtitle_shots.h"

@@ -12,8 +12,8 @@
 
 #include "base/errors.h"
 #include "base/file_io.h"
-#include "commands/read_evo.h"
 #include "commands/demux_command.h"
+#include "commands/read_evo.h"
 #include "commands/read_xpl.h"
 #include "tests/playlist/playlist_samples.h"
 #include "tests/support/disc_fixture.h"

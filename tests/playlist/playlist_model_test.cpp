@@ -9,8 +9,8 @@
 
 #include "base/errors.h"
 #include "base/file_io.h"
-#include "playlist/playlist_reader.h"
 #include "commands/read_xpl.h"
+#include "playlist/playlist_reader.h"
 #include "tests/playlist/playlist_samples.h"
 #include "tests/support/disc_fixture.h"
 #include "tests/support/system_reasons.h"
