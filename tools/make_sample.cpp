@@ -11,8 +11,8 @@
 
 #include "base/paths.h"
 #include "cli/utf8_console.h"
-#include "tools/encoded_sample.h"
-#include "tools/sample_disc.h"
+#include "sample/encoded_sample.h"
+#include "sample/sample_disc.h"
 
 namespace {
 

@@ -10,16 +10,16 @@
 
 #include "base/bit_writer.h"
 #include "ps/stream_table.h"
-#include "tests/support/command.h"
-#include "tests/support/evo_builder.h"
+#include "sample/command.h"
+#include "sample/evo_builder.h"
 #include "tests/support/ffprobe_values.h"
 #include "tests/support/recording_host.h"
 
 namespace tarnwick {
 namespace {
 
-using test::Bytes;
-using test::operator+;
+using sample::Bytes;
+using sample::operator+;
 using test::RecordingHost;
 using Lines = std::vector<std::string>;
 
@@ -75,7 +75,7 @@ Bytes eac3Header(const Eac3Fields& f) {
 
 // The rest of a frame: bytes that never form a sync word.
 Bytes frameBody(std::size_t size = 40) {
-    return test::filled(size, 0x55);
+    return sample::filled(size, 0x55);
 }
 
 Lines analyse(const Bytes& buffer, std::int32_t offset, std::int32_t length,
@@ -327,7 +327,7 @@ TEST(DDinfo, RatesComeFromTheStreamTable) {
 // Streams made by ffmpeg, compared with what ffprobe says of them.
 
 TEST(DDinfoRealStreams, ReportsWhatFfprobeSeesInTheFirstFrame) {
-    if (!test::haveProgram("ffmpeg") || !test::haveProgram("ffprobe")) {
+    if (!sample::haveProgram("ffmpeg") || !sample::haveProgram("ffprobe")) {
         GTEST_SKIP() << "ffmpeg and ffprobe are needed to encode and probe real streams";
     }
     struct Case {
@@ -348,17 +348,17 @@ TEST(DDinfoRealStreams, ReportsWhatFfprobeSeesInTheFirstFrame) {
         {"quad(side)", {"2/2", "0"}}, {"5.1(side)", {"3/2", "1"}},
     };
 
-    test::TempDir dir("tarnwick_dd");
+    sample::TempDir dir("tarnwick_dd");
     for (const Case& c : cases) {
         const std::string what = std::string(c.codec) + " " + c.layout + " " +
                                  std::to_string(c.sampleRate) + " " + c.bitRate;
         SCOPED_TRACE(what);
         const std::string path = dir.file("stream." + std::string(c.codec));
-        const auto encoded = test::runCommand(
+        const auto encoded = sample::runCommand(
             "ffmpeg -v error -nostdin -y -f lavfi -i sine=frequency=440:sample_rate=" +
             std::to_string(c.sampleRate) +
-            " -t 0.2 -af aformat=channel_layouts=" + test::shellQuote(c.layout) + " -c:a " +
-            c.codec + " -b:a " + c.bitRate + " -f " + c.codec + " " + test::shellQuote(path));
+            " -t 0.2 -af aformat=channel_layouts=" + sample::shellQuote(c.layout) + " -c:a " +
+            c.codec + " -b:a " + c.bitRate + " -f " + c.codec + " " + sample::shellQuote(path));
         ASSERT_EQ(encoded.status, 0);
         auto probe = test::ffprobeValues(
             path,
@@ -369,7 +369,7 @@ TEST(DDinfoRealStreams, ReportsWhatFfprobeSeesInTheFirstFrame) {
         const auto& [mode, lfeon] = modes.at(probe["channel_layout"]);
 
         // The first 2048 bytes, as the first packet of the stream carries them.
-        Bytes payload = test::readFile(path);
+        Bytes payload = sample::readFile(path);
         payload.resize(std::min<std::size_t>(payload.size(), 2048));
         const Lines lines = analyse(payload);
 

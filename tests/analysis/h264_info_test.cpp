@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/command.h"
-#include "tests/support/evo_builder.h"
+#include "sample/command.h"
+#include "sample/evo_builder.h"
 #include "tests/support/recording_host.h"
 
 namespace tarnwick {
 namespace {
 
-using test::Bytes;
+using sample::Bytes;
 using test::RecordingHost;
-using test::operator+;
-using test::operator+=;
+using sample::operator+;
+using sample::operator+=;
 using Lines = std::vector<std::string>;
 
 constexpr std::uint32_t kPts = 0x0001A2B3;
@@ -106,7 +106,7 @@ TEST(H264info, NothingToReportWithoutDelimitersOrParameterSets) {
     EXPECT_TRUE(analyse(payload, 0, 0).empty());
     EXPECT_TRUE(analyse(payload, 0, -6).empty());
     EXPECT_TRUE(analyse(slice() + slice()).empty());
-    EXPECT_TRUE(analyse(test::counting(4096)).empty());
+    EXPECT_TRUE(analyse(sample::counting(4096)).empty());
     // A VC-1 sequence header and frame are not H.264 units.
     EXPECT_TRUE(
         analyse(Bytes{0x00, 0x00, 0x01, 0x0F, 0xDB, 0xFE, 0x3B, 0xF2, 0x00, 0x00, 0x01, 0x0D, 0xC0})
@@ -251,7 +251,7 @@ TEST(H264info, ReadsOnlyTheGivenRangeOfTheBuffer) {
     const auto packetLength = static_cast<std::int32_t>(packet.size());
     // Two delimiters before the range, one after it.
     const Bytes buffer =
-        delimiter(1) + delimiter(2) + packet + delimiter(1) + test::filled(40, 0xAA);
+        delimiter(1) + delimiter(2) + packet + delimiter(1) + sample::filled(40, 0xAA);
     const auto offset = static_cast<std::int32_t>(2 * delimiter(1).size());
     EXPECT_EQ(analyse(buffer, offset, packetLength), kHighReport);
     EXPECT_EQ(analyse(buffer, offset, packetLength + 6), kHighReport + Lines{kPtsLine});
@@ -284,9 +284,9 @@ struct Probe {
 
 Probe probe(const std::string& path) {
     Probe result;
-    const auto stream = test::runCommand(
+    const auto stream = sample::runCommand(
         "ffprobe -v error -show_entries stream=profile,level -of default=noprint_wrappers=1 " +
-        test::shellQuote(path));
+        sample::shellQuote(path));
     std::istringstream streamText(stream.output);
     for (std::string line; std::getline(streamText, line);) {
         if (line.rfind("profile=", 0) == 0) {
@@ -295,8 +295,8 @@ Probe probe(const std::string& path) {
             result.level = line.substr(6);
         }
     }
-    const auto packets = test::runCommand(
-        "ffprobe -v error -show_entries packet=pos,flags -of csv=p=0 " + test::shellQuote(path));
+    const auto packets = sample::runCommand(
+        "ffprobe -v error -show_entries packet=pos,flags -of csv=p=0 " + sample::shellQuote(path));
     std::istringstream packetText(packets.output);
     for (std::string line; std::getline(packetText, line);) {
         const auto comma = line.find(',');
@@ -346,11 +346,11 @@ bool delimiterInPayload(std::size_t position, std::size_t payloadEnd) {
 class H264RealStreams : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!test::haveProgram("ffmpeg") || !test::haveProgram("ffprobe")) {
+        if (!sample::haveProgram("ffmpeg") || !sample::haveProgram("ffprobe")) {
             GTEST_SKIP() << "ffmpeg and ffprobe are needed to encode and describe real H.264 "
                             "streams; install the ffmpeg package";
         }
-        if (test::runCommand("ffmpeg -nostdin -hide_banner -encoders 2>/dev/null")
+        if (sample::runCommand("ffmpeg -nostdin -hide_banner -encoders 2>/dev/null")
                 .output.find("libx264") == std::string::npos) {
             GTEST_SKIP() << "ffmpeg has no libx264 encoder";
         }
@@ -359,18 +359,18 @@ class H264RealStreams : public ::testing::Test {
     // Encodes test pictures into a raw H.264 stream with access unit delimiters.
     Bytes encode(const std::string& name, const std::string& options) {
         const std::string path = dir_.file(name + ".264");
-        const auto result = test::runCommand(
+        const auto result = sample::runCommand(
             "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc=rate=25:" +
-            options + " -f h264 " + test::shellQuote(path) + " 2>&1");
+            options + " -f h264 " + sample::shellQuote(path) + " 2>&1");
         EXPECT_EQ(result.status, 0) << result.output;
         lastPath_ = path;
-        return test::readFile(path);
+        return sample::readFile(path);
     }
 
     const std::string& lastPath() const { return lastPath_; }
 
   private:
-    test::TempDir dir_{"h264_streams"};
+    sample::TempDir dir_{"h264_streams"};
     std::string lastPath_;
 };
 

@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "base/bit_writer.h"
-#include "tests/support/command.h"
-#include "tests/support/evo_builder.h"
+#include "sample/command.h"
+#include "sample/evo_builder.h"
 #include "tests/support/ffprobe_values.h"
 #include "tests/support/recording_host.h"
 
 namespace tarnwick {
 namespace {
 
-using test::Bytes;
-using test::operator+;
+using sample::Bytes;
+using sample::operator+;
 using test::RecordingHost;
 using Lines = std::vector<std::string>;
 
@@ -103,7 +103,7 @@ Bytes pictureCodingExtension() {
 }
 
 Bytes slice() {
-    return Bytes{0x00, 0x00, 0x01, 0x01} + test::filled(24, 0x55);
+    return Bytes{0x00, 0x00, 0x01, 0x01} + sample::filled(24, 0x55);
 }
 
 // A picture as an MPEG-2 stream carries it.
@@ -414,7 +414,7 @@ TEST(MPEG2info, ScansOnlyTheGivenRangeOfTheBuffer) {
 
 // Streams made by ffmpeg, compared with what ffprobe says of them.
 TEST(MPEG2infoRealStreams, ReportsWhatFfprobeSeesInTheSequenceHeader) {
-    if (!test::haveProgram("ffmpeg") || !test::haveProgram("ffprobe")) {
+    if (!sample::haveProgram("ffmpeg") || !sample::haveProgram("ffprobe")) {
         GTEST_SKIP() << "ffmpeg and ffprobe are needed to encode and probe real streams";
     }
     struct Case {
@@ -437,17 +437,17 @@ TEST(MPEG2infoRealStreams, ReportsWhatFfprobeSeesInTheSequenceHeader) {
         {"30/1", "30"},           {"50/1", "50"}, {"60000/1001", "59.94"}, {"60/1", "60"},
     };
 
-    test::TempDir dir("tarnwick_mpeg2");
+    sample::TempDir dir("tarnwick_mpeg2");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.size) + " " + c.rate);
         const std::string path = dir.file("stream.m2v");
-        const auto encoded = test::runCommand(
+        const auto encoded = sample::runCommand(
             "ffmpeg -v error -nostdin -y -f lavfi -i testsrc=size=" + std::string(c.size) +
             ":rate=" + c.rate + " -frames:v 4 -c:v mpeg2video -b:v " + c.bitRate + " -maxrate " +
             c.bitRate + " -bufsize 1835k" +
             (*c.aspect != '\0' ? std::string(" -aspect ") + c.aspect : std::string()) +
             (c.interlaced ? " -flags +ildct+ilme" : "") + " -f mpeg2video " +
-            test::shellQuote(path));
+            sample::shellQuote(path));
         ASSERT_EQ(encoded.status, 0);
         auto probe =
             test::ffprobeValues(path,
@@ -468,7 +468,7 @@ TEST(MPEG2infoRealStreams, ReportsWhatFfprobeSeesInTheSequenceHeader) {
             "   Progressive Sequence = " +
                 std::string(probe["field_order"] == "progressive" ? "1" : "0"),
         };
-        const Bytes stream = test::readFile(path);
+        const Bytes stream = sample::readFile(path);
         // The first 2048 bytes, as the first packet of the stream carries
         // them: the pictures' coding extensions may lie beyond.
         Bytes payload = stream;

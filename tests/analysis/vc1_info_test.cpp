@@ -10,19 +10,19 @@
 #include <vector>
 
 #include "base/bit_writer.h"
-#include "tests/support/command.h"
-#include "tests/support/evo_builder.h"
+#include "sample/command.h"
+#include "sample/evo_builder.h"
+#include "sample/vc1_headers.h"
 #include "tests/support/recording_host.h"
-#include "tests/support/vc1_headers.h"
 
 namespace tarnwick {
 namespace {
 
-using test::Bytes;
+using sample::Bytes;
+using sample::Vc1SequenceFields;
 using test::RecordingHost;
-using test::Vc1SequenceFields;
-using test::operator+;
-using test::operator+=;
+using sample::operator+;
+using sample::operator+=;
 using Lines = std::vector<std::string>;
 
 constexpr std::int64_t kPts = 0x0001A2B3;
@@ -35,13 +35,13 @@ Bytes picture() {
 }
 
 Bytes frame() {
-    return test::vc1Frame(picture());
+    return sample::vc1Frame(picture());
 }
 
 // What a first packet of a stream usually holds: a sequence header, an entry
 // point and two frames.
 Bytes firstPacket(const Vc1SequenceFields& fields = {}) {
-    return test::vc1SequenceHeader(fields) + test::vc1EntryPoint({}) + frame() + frame();
+    return sample::vc1SequenceHeader(fields) + sample::vc1EntryPoint({}) + frame() + frame();
 }
 
 Lines analyse(const Bytes& buffer, std::int32_t offset, std::int32_t length,
@@ -89,15 +89,15 @@ TEST(Vc1Headers, DefaultHeadersHaveTheAdvancedProfileFieldLayout) {
     // DISPLAY_EXT; ... F1 = end of 1079, ASPECT_RATIO_FLAG, ASPECT_RATIO 1;
     // 80 4A = FRAMERATE_FLAG, NR 1, DR 2, COLOR_FORMAT_FLAG; 02 02 02 = BT.709
     // and HRD_PARAM_FLAG 0; 80 = flushing bits.
-    EXPECT_EQ(test::vc1SequenceHeader({}),
+    EXPECT_EQ(sample::vc1SequenceHeader({}),
               (Bytes{0x00, 0x00, 0x01, 0x0F, 0xDB, 0xFE, 0x3B, 0xF2, 0x1B, 0x8A,
                      0x3B, 0xF8, 0x86, 0xF1, 0x80, 0x4A, 0x02, 0x02, 0x02, 0x80}));
     // CLOSED_ENTRY, REFDIST_FLAG, LOOPFILTER, VSTRANSFORM; flushing bits.
-    EXPECT_EQ(test::vc1EntryPoint({}), (Bytes{0x00, 0x00, 0x01, 0x0E, 0x58, 0x40, 0x80}));
+    EXPECT_EQ(sample::vc1EntryPoint({}), (Bytes{0x00, 0x00, 0x01, 0x0E, 0x58, 0x40, 0x80}));
 }
 
 TEST(Vc1Headers, UnitsCarryEmulationPreventionBytes) {
-    EXPECT_EQ(test::vc1Unit(0x0D, {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x04}),
+    EXPECT_EQ(sample::vc1Unit(0x0D, {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x04}),
               (Bytes{0x00, 0x00, 0x01, 0x0D, 0x00, 0x00, 0x03, 0x01, 0x00, 0x00, 0x03, 0x00, 0x00,
                      0x04}));
 }
@@ -110,7 +110,7 @@ TEST(Vc1Headers, BitWriterRefusesValuesWiderThanTheirField) {
     EXPECT_EQ(w.bytes(), Bytes{0xE0});
     Vc1SequenceFields tooWide;
     tooWide.maxCodedWidth = 4096;
-    EXPECT_THROW(test::vc1SequenceHeader(tooWide), std::invalid_argument);
+    EXPECT_THROW(sample::vc1SequenceHeader(tooWide), std::invalid_argument);
 }
 
 TEST(VC1info, FirstPacketGivesTheWholeSequenceHeaderReport) {
@@ -122,7 +122,7 @@ TEST(VC1info, NothingToReportWithoutASequenceHeader) {
     EXPECT_TRUE(analyse(firstPacket(), 0, 0).empty());
     EXPECT_TRUE(analyse(firstPacket(), 0, -1).empty());
     EXPECT_TRUE(analyse(frame() + frame() + frame()).empty());
-    EXPECT_TRUE(analyse(test::counting(4096)).empty());
+    EXPECT_TRUE(analyse(sample::counting(4096)).empty());
     // An H.264 access unit delimiter and parameter set are not VC-1 units.
     EXPECT_TRUE(
         analyse(Bytes{0x00, 0x00, 0x00, 0x01, 0x09, 0x10, 0x00, 0x00, 0x01, 0x67, 0x64, 0x00, 0x29})
@@ -283,7 +283,7 @@ TEST(VC1info, FrameRateUsesTheHostsDecimalSeparator) {
 }
 
 TEST(VC1info, FramesBeforeTheHeaderAndTheFirstVideoPts) {
-    const Bytes header = test::vc1SequenceHeader({}) + test::vc1EntryPoint({});
+    const Bytes header = sample::vc1SequenceHeader({}) + sample::vc1EntryPoint({});
     const Bytes fourBytes = {0x00, 0x00, 0x01, 0x0D, 0xC0, 0x12, 0x34, 0x56};
     struct Case {
         const char* name;
@@ -320,7 +320,7 @@ TEST(VC1info, PtsIsShownWithSixteenDigits) {
 }
 
 TEST(VC1info, HeaderCutByTheEndOfThePayload) {
-    const Bytes header = test::vc1SequenceHeader({});
+    const Bytes header = sample::vc1SequenceHeader({});
     // Lines logged once the header byte of this number has been read (byte 0
     // is the last byte of the start code).
     const std::map<int, std::size_t> linesFromByte = {
@@ -370,8 +370,9 @@ TEST(VC1info, SecondSequenceHeaderIsReportedOnlyWhenTheFirstHadNoFrameRate) {
         {"no frame rate", noFrameRate, firstLines(kDefaultReport, kFrameRateLine), true},
     };
     for (const Case& c : cases) {
-        const Bytes payload = test::vc1SequenceHeader(c.first) + test::vc1EntryPoint({}) + frame() +
-                              test::vc1SequenceHeader({}) + test::vc1EntryPoint({}) + frame();
+        const Bytes payload = sample::vc1SequenceHeader(c.first) + sample::vc1EntryPoint({}) +
+                              frame() + sample::vc1SequenceHeader({}) + sample::vc1EntryPoint({}) +
+                              frame();
         Lines expected = c.firstReport;
         if (c.secondReported) {
             expected = expected + secondReport;
@@ -384,7 +385,7 @@ TEST(VC1info, SecondSequenceHeaderIsReportedOnlyWhenTheFirstHadNoFrameRate) {
 TEST(VC1info, ScanStartsWithAnEmptyWindow) {
     // The window starts at zero, so the two bytes 01 0F at the start of a
     // payload read as a whole start code, and 01 0D as a frame.
-    const Bytes header = test::vc1SequenceHeader({});
+    const Bytes header = sample::vc1SequenceHeader({});
     const Bytes headerWithoutZeros(header.begin() + 2, header.end());
     EXPECT_EQ(analyse(headerWithoutZeros + frame() + frame()), kDefaultReport + Lines{kPtsLine});
 
@@ -401,8 +402,8 @@ TEST(VC1info, ReadsOnlyTheGivenRangeOfTheBuffer) {
     const Bytes packet = firstPacket();
     const auto packetLength = static_cast<std::int32_t>(packet.size());
     // A start code prefix just before the range and a frame just after it.
-    const Bytes buffer = test::filled(100, 0x55) + Bytes{0x00, 0x00, 0x01} + packet + frame() +
-                         test::vc1SequenceHeader({}) + test::filled(50, 0xAA);
+    const Bytes buffer = sample::filled(100, 0x55) + Bytes{0x00, 0x00, 0x01} + packet + frame() +
+                         sample::vc1SequenceHeader({}) + sample::filled(50, 0xAA);
     const std::int32_t offset = 103;
     EXPECT_EQ(analyse(buffer, offset, packetLength), kDefaultReport + Lines{kPtsLine});
     // Without its last frame the range has no PTS line, though the buffer
@@ -436,7 +437,7 @@ std::pair<long, long> rateFraction(const std::string& line) {
 // Streams made with the header builder, read by ffprobe and by VC1info: both
 // must see the same profile, level, size, sample aspect ratio and frame rate.
 TEST(VC1info, AgreesWithFfprobeOnBuiltStreams) {
-    if (!test::haveProgram("ffprobe")) {
+    if (!sample::haveProgram("ffprobe")) {
         GTEST_SKIP() << "ffprobe is not installed: no peer to compare the VC-1 headers with";
     }
     struct Case {
@@ -449,7 +450,7 @@ TEST(VC1info, AgreesWithFfprobeOnBuiltStreams) {
         {3, 1280, 720, 1, 5, 1},    // 720p at 60
         {4, 1440, 1080, 13, 6, 2},  // anamorphic
     };
-    test::TempDir dir("vc1_ffprobe");
+    sample::TempDir dir("vc1_ffprobe");
     int index = 0;
     for (const Case& c : cases) {
         Vc1SequenceFields fields;
@@ -467,12 +468,12 @@ TEST(VC1info, AgreesWithFfprobeOnBuiltStreams) {
             stream += frame();
         }
         const std::string path = dir.file("stream" + std::to_string(++index) + ".vc1");
-        test::writeFile(path, stream);
-        const auto probe = test::runCommand(
+        sample::writeFile(path, stream);
+        const auto probe = sample::runCommand(
             "ffprobe -v error -f vc1 -show_entries "
             "stream=profile,level,width,height,sample_aspect_ratio,r_frame_rate "
             "-of default=noprint_wrappers=1 " +
-            test::shellQuote(path));
+            sample::shellQuote(path));
         ASSERT_EQ(probe.status, 0) << path;
         std::map<std::string, std::string> seen;
         std::istringstream text(probe.output);

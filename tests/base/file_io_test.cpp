@@ -15,7 +15,7 @@
 #include <string>
 
 #include "base/errors.h"
-#include "tests/support/evo_builder.h"
+#include "sample/evo_builder.h"
 #include "tests/support/symbolic_link.h"
 #include "tests/support/system_reasons.h"
 #ifndef _WIN32
@@ -56,8 +56,8 @@ TEST_F(FileIo, MissingSourceGivesTheOpenErrorWithNameAndReason) {
 }
 
 TEST_F(FileIo, ReadsInBlocksAndTracksPositionAndSize) {
-    const test::Bytes data = test::counting(1000);
-    test::writeFile(path("a.evo"), data);
+    const sample::Bytes data = sample::counting(1000);
+    sample::writeFile(path("a.evo"), data);
     InputFile file(path("a.evo"));
     EXPECT_EQ(file.size(), 1000);
     std::uint8_t buffer[600];
@@ -71,7 +71,7 @@ TEST_F(FileIo, ReadsInBlocksAndTracksPositionAndSize) {
 }
 
 TEST_F(FileIo, AnOpenFileIsHeldExclusively) {
-    test::writeFile(path("a.evo"), test::counting(10));
+    sample::writeFile(path("a.evo"), sample::counting(10));
     {
         InputFile first(path("a.evo"));
         EXPECT_THROW(InputFile second(path("a.evo")), CommandError);
@@ -83,7 +83,7 @@ TEST_F(FileIo, AnOpenFileIsHeldExclusively) {
                       "Cannot create file \"" + path("a.evo") + "\". " + test::fileInUseReason());
         }
     }
-    EXPECT_EQ(test::readFile(path("a.evo")), test::counting(10))
+    EXPECT_EQ(sample::readFile(path("a.evo")), sample::counting(10))
         << "a failed create must not empty the file that holds it";
 }
 
@@ -96,14 +96,14 @@ TEST_F(FileIo, OutputIsBufferedButComplete) {
     {
         OutputFile out(name);
         for (int i = 0; i < 5000; ++i) {
-            const test::Bytes chunk = test::counting(333, static_cast<std::uint8_t>(i));
+            const sample::Bytes chunk = sample::counting(333, static_cast<std::uint8_t>(i));
             out.write(chunk.data(), chunk.size());
         }
-        const test::Bytes big = test::counting(3 << 20);
+        const sample::Bytes big = sample::counting(3 << 20);
         out.write(big.data(), big.size());
         out.close();
     }
-    const test::Bytes written = test::readFile(name);
+    const sample::Bytes written = sample::readFile(name);
     ASSERT_EQ(written.size(), 5000u * 333 + (3u << 20));
     EXPECT_EQ(written[332], static_cast<std::uint8_t>(332));
     EXPECT_EQ(written[333], 1);
@@ -116,14 +116,14 @@ TEST_F(FileIo, WritingOverEarlierBytesKeepsAppendingAfterThem) {
     const std::string name = path("out.wav");
     {
         OutputFile out(name);
-        const test::Bytes head(8, 0);
+        const sample::Bytes head(8, 0);
         out.write(head.data(), head.size());
-        const test::Bytes big = test::counting(3 << 20);
+        const sample::Bytes big = sample::counting(3 << 20);
         out.write(big.data(), big.size());
-        const test::Bytes tail = test::counting(10, 0x80);
+        const sample::Bytes tail = sample::counting(10, 0x80);
         out.write(tail.data(), tail.size());  // buffered
         EXPECT_EQ(out.position(), 8 + (3 << 20) + 10);
-        const test::Bytes header = {'R', 'I', 'F', 'F', 1, 2, 3, 4};
+        const sample::Bytes header = {'R', 'I', 'F', 'F', 1, 2, 3, 4};
         out.writeAt(0, header.data(), header.size());
         const std::uint8_t last = 0xEE;
         out.writeAt(out.position() - 1, &last, 1);
@@ -131,10 +131,10 @@ TEST_F(FileIo, WritingOverEarlierBytesKeepsAppendingAfterThem) {
         out.write(&last, 1);
         out.close();
     }
-    const test::Bytes written = test::readFile(name);
+    const sample::Bytes written = sample::readFile(name);
     ASSERT_EQ(written.size(), 8u + (3u << 20) + 11);
-    EXPECT_EQ(test::Bytes(written.begin(), written.begin() + 8),
-              (test::Bytes{'R', 'I', 'F', 'F', 1, 2, 3, 4}));
+    EXPECT_EQ(sample::Bytes(written.begin(), written.begin() + 8),
+              (sample::Bytes{'R', 'I', 'F', 'F', 1, 2, 3, 4}));
     EXPECT_EQ(written[8 + 1000], static_cast<std::uint8_t>(1000));
     EXPECT_EQ(written[written.size() - 3], 0x88);
     EXPECT_EQ(written[written.size() - 2], 0xEE);
@@ -142,13 +142,13 @@ TEST_F(FileIo, WritingOverEarlierBytesKeepsAppendingAfterThem) {
 }
 
 TEST_F(FileIo, ReplacingAnExistingFileTruncatesIt) {
-    test::writeFile(path("out.mpv"), test::counting(100));
+    sample::writeFile(path("out.mpv"), sample::counting(100));
     {
         OutputFile out(path("out.mpv"));
         const std::uint8_t byte = 7;
         out.write(&byte, 1);
     }
-    EXPECT_EQ(test::readFile(path("out.mpv")), test::Bytes{7});
+    EXPECT_EQ(sample::readFile(path("out.mpv")), sample::Bytes{7});
 }
 
 TEST_F(FileIo, CreateErrorsNameTheFile) {
@@ -169,7 +169,7 @@ TEST_F(FileIo, AWritePastTheFileSizeLimitIsAStreamWriteError) {
     OutputFile out(path("out.mpv"));
     OutputFile direct(path("direct.mpv"));
     const test::FileSizeLimit limit(1000);
-    const test::Bytes chunk = test::counting(2000);
+    const sample::Bytes chunk = sample::counting(2000);
     out.write(chunk.data(), chunk.size());  // still in the buffer
     try {
         out.close();
@@ -177,7 +177,7 @@ TEST_F(FileIo, AWritePastTheFileSizeLimitIsAStreamWriteError) {
     } catch (const CommandError& error) {
         EXPECT_EQ(std::string(error.what()), "Stream write error");
     }
-    const test::Bytes big(2u << 20, 1);
+    const sample::Bytes big(2u << 20, 1);
     EXPECT_THROW(direct.write(big.data(), big.size()), CommandError);
 }
 
@@ -239,7 +239,7 @@ TEST_F(FileIo, OnlyRegularFilesAreReadOrWritten) {
         EXPECT_FALSE(regularFileExists(c.name));
     }
     ::close(pipeHeld);
-    test::writeFile(path("a.EVO"), test::counting(10));
+    sample::writeFile(path("a.EVO"), sample::counting(10));
     fs::create_symlink(path("a.EVO"), path("link.EVO"));
     EXPECT_TRUE(regularFileExists(path("a.EVO")));
     EXPECT_TRUE(regularFileExists(path("link.EVO"))) << "a link to a file leads to a file";
@@ -249,7 +249,7 @@ TEST_F(FileIo, OnlyRegularFilesAreReadOrWritten) {
 #endif  // _WIN32
 
 TEST_F(FileIo, AnOutputNameThatIsALinkIsReplacedNotFollowed) {
-    test::writeFile(path("elsewhere.bin"), test::counting(50));
+    sample::writeFile(path("elsewhere.bin"), sample::counting(50));
     struct Case {
         const char* what;
         std::string target;
@@ -273,20 +273,20 @@ TEST_F(FileIo, AnOutputNameThatIsALinkIsReplacedNotFollowed) {
         EXPECT_EQ(lookAtOutput(name).refusal, "");
         {
             OutputFile out(name);
-            const test::Bytes bytes = {1, 2, 3};
+            const sample::Bytes bytes = {1, 2, 3};
             out.write(bytes.data(), bytes.size());
             out.close();
         }
         EXPECT_FALSE(fs::is_symlink(name));
-        EXPECT_EQ(test::readFile(name), (test::Bytes{1, 2, 3}));
+        EXPECT_EQ(sample::readFile(name), (sample::Bytes{1, 2, 3}));
     }
-    EXPECT_EQ(test::readFile(path("elsewhere.bin")), test::counting(50));
+    EXPECT_EQ(sample::readFile(path("elsewhere.bin")), sample::counting(50));
     EXPECT_FALSE(fs::exists(path("nothing.bin")));
 }
 
 TEST_F(FileIo, IdentitiesSeeThroughLinks) {
-    test::writeFile(path("a.EVO"), test::counting(10));
-    test::writeFile(path("b.EVO"), test::counting(10));
+    sample::writeFile(path("a.EVO"), sample::counting(10));
+    sample::writeFile(path("b.EVO"), sample::counting(10));
     fs::create_hard_link(path("a.EVO"), path("hard.EVO"));
     const auto a = fileIdentity(path("a.EVO"));
     ASSERT_TRUE(a.has_value());
@@ -305,7 +305,7 @@ TEST_F(FileIo, IdentitiesSeeThroughLinks) {
 }
 
 TEST_F(FileIo, AGuardedFileIsRefusedBeforeItIsEmptied) {
-    test::writeFile(path("a.EVO"), test::counting(10));
+    sample::writeFile(path("a.EVO"), sample::counting(10));
     fs::create_hard_link(path("a.EVO"), path("out.mpv"));
     const GuardedFile guarded[] = {{*fileIdentity(path("a.EVO")), "It is the source."}};
     try {
@@ -315,7 +315,7 @@ TEST_F(FileIo, AGuardedFileIsRefusedBeforeItIsEmptied) {
         EXPECT_EQ(std::string(error.what()),
                   "Cannot create file \"" + path("out.mpv") + "\". It is the source.");
     }
-    EXPECT_EQ(test::readFile(path("a.EVO")), test::counting(10));
+    EXPECT_EQ(sample::readFile(path("a.EVO")), sample::counting(10));
     OutputFile other(path("other.mpv"), guarded);
     EXPECT_EQ(other.identity(), fileIdentity(path("other.mpv")));
 }

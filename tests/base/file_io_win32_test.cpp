@@ -19,9 +19,9 @@
 #include "base/host.h"
 #include "base/wide_text.h"
 #include "commands/read_evo.h"
-#include "tests/support/command.h"
+#include "sample/command.h"
+#include "sample/evo_builder.h"
 #include "tests/support/disc_fixture.h"
-#include "tests/support/evo_builder.h"
 #include "tests/support/system_reasons.h"
 
 namespace tarnwick {
@@ -53,9 +53,9 @@ bool otherProgramCanOpen(const std::string& path) {
 }
 
 TEST(FileIoWin32, AnOpenSourceIsSharedWithNoOne) {
-    test::TempDir dir("tarnwick_win32");
+    sample::TempDir dir("tarnwick_win32");
     const std::string source = dir.file("FEATURE_1.EVO");
-    test::writeFile(source, test::counting(100));
+    sample::writeFile(source, sample::counting(100));
     {
         InputFile first(source);
         EXPECT_EQ(errorOf([&] { InputFile second(source); }),
@@ -67,7 +67,8 @@ TEST(FileIoWin32, AnOpenSourceIsSharedWithNoOne) {
         EXPECT_EQ(first.read(&byte, 1), 1) << "the holder still reads";
     }
     EXPECT_TRUE(otherProgramCanOpen(source)) << "released with the object";
-    EXPECT_EQ(test::readFile(source), test::counting(100)) << "the refused create emptied nothing";
+    EXPECT_EQ(sample::readFile(source), sample::counting(100))
+        << "the refused create emptied nothing";
     {
         OutputFile output(dir.file("out.mpv"));
         EXPECT_FALSE(otherProgramCanOpen(dir.file("out.mpv"))) << "an output is held too";
@@ -75,7 +76,7 @@ TEST(FileIoWin32, AnOpenSourceIsSharedWithNoOne) {
 }
 
 TEST(FileIoWin32, NamesThatWindowsRefusesAreNotCreated) {
-    test::TempDir dir("tarnwick_win32");
+    sample::TempDir dir("tarnwick_win32");
     // Windows would write a stream of another file, a device, or a name
     // without its trailing dots and blanks.
     const char* refused[] = {
@@ -105,7 +106,7 @@ TEST(FileIoWin32, NamesThatWindowsRefusesAreNotCreated) {
                   "Cannot create file \"" + path + "\". " + test::invalidNameReason());
         EXPECT_EQ(lookAtOutput(path).refusal, "") << "left for the create to say";
     }
-    EXPECT_EQ(test::filesIn(dir.path()), std::vector<std::string>{})
+    EXPECT_EQ(sample::filesIn(dir.path()), std::vector<std::string>{})
         << "no stream, no file under another name";
 
     // Names near the device names are plain names.
@@ -117,7 +118,7 @@ TEST(FileIoWin32, NamesThatWindowsRefusesAreNotCreated) {
     }
     std::vector<std::string> sorted = fine;
     std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(test::filesIn(dir.path()), sorted);
+    EXPECT_EQ(sample::filesIn(dir.path()), sorted);
 }
 
 // A named pipe of this process, with one instance that nobody connected to.
@@ -137,7 +138,7 @@ class NamedPipe {
 };
 
 TEST(FileIoWin32, OnlyRegularFilesAreReadOrWritten) {
-    test::TempDir dir("tarnwick_win32");
+    sample::TempDir dir("tarnwick_win32");
     fs::create_directory(dir.path() / "folder.EVO");
     struct Case {
         const char* what;
@@ -178,7 +179,7 @@ TEST(FileIoWin32, OnlyRegularFilesAreReadOrWritten) {
 // Makes `path` a sparse file of `size` bytes that holds `parts` at their
 // offsets and nothing (no disk blocks) elsewhere.
 void writeSparse(const std::string& path, std::int64_t size,
-                 const std::vector<std::pair<std::int64_t, test::Bytes>>& parts) {
+                 const std::vector<std::pair<std::int64_t, sample::Bytes>>& parts) {
     HANDLE handle = ::CreateFileW(wideFromUtf8(path)->c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                   nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
@@ -206,11 +207,11 @@ TEST(FileIoWin32, AFileBeyondFourGibibytesIsReadToItsEnd) {
     constexpr std::int64_t kMiB = 1 << 20;
     constexpr std::int64_t kSize = 4352 * kMiB;  // 4 GiB and 256 MiB
     constexpr std::int64_t kLate = 4160 * kMiB;  // where the second stream starts
-    test::EvoMuxer early;
-    early.addUnit({0xE0, {}, {}}, test::counting(5000), 90000);
-    early.addUnit({0xBD, 0xC0, {}}, test::counting(1000), 90000);
-    test::EvoMuxer late;
-    late.addUnit({0xBD, 0xC1, {}}, test::counting(1000), 900000);
+    sample::EvoMuxer early;
+    early.addUnit({0xE0, {}, {}}, sample::counting(5000), 90000);
+    early.addUnit({0xBD, 0xC0, {}}, sample::counting(1000), 90000);
+    sample::EvoMuxer late;
+    late.addUnit({0xBD, 0xC1, {}}, sample::counting(1000), 900000);
     const std::string source = disc.videoFolder() + "\\BIG.EVO";
     writeSparse(source, kSize, {{0, early.bytes()}, {kLate, late.bytes()}});
 

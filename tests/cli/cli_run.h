@@ -8,7 +8,7 @@
 #include "cli/arguments.h"
 #include "cli/session.h"
 #include "commands/program_state.h"
-#include "tests/support/command.h"
+#include "sample/command.h"
 
 namespace tarnwick::cli {
 
@@ -55,9 +55,9 @@ inline CliRun runCli(const std::vector<std::string>& args,
 // The command line that runs tarnwick-cli itself as a child process (exec),
 // so that signals sent to the child reach it.
 inline std::string cliCommand(const std::vector<std::string>& args) {
-    std::string command = "exec " + test::shellQuote(TARNWICK_CLI_PROGRAM);
+    std::string command = "exec " + sample::shellQuote(TARNWICK_CLI_PROGRAM);
     for (const std::string& arg : args) {
-        command += " " + test::shellQuote(arg);
+        command += " " + sample::shellQuote(arg);
     }
     return command;
 }

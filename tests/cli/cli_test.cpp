@@ -21,11 +21,11 @@
 #include "cli/console_host.h"
 #include "cli/process_setup.h"
 #include "cli/session.h"
+#include "sample/command.h"
+#include "sample/evo_builder.h"
+#include "sample/sample_disc.h"
 #include "tests/cli/cli_run.h"
-#include "tests/support/command.h"
-#include "tests/support/evo_builder.h"
 #include "tests/support/system_reasons.h"
-#include "tools/sample_disc.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 class Cli : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = new test::TempDir("tarnwick_cli");
+        dir_ = new sample::TempDir("tarnwick_cli");
         disc_ = new sample::SampleDisc(sample::writeSampleDisc(dir_->path() / "disc", 4));
     }
     static void TearDownTestSuite() {
@@ -44,11 +44,11 @@ class Cli : public testing::Test {
     }
     void TearDown() override { stopSignal = 0; }
 
-    static test::TempDir* dir_;
+    static sample::TempDir* dir_;
     static sample::SampleDisc* disc_;
 };
 
-test::TempDir* Cli::dir_ = nullptr;
+sample::TempDir* Cli::dir_ = nullptr;
 sample::SampleDisc* Cli::disc_ = nullptr;
 
 TEST_F(Cli, ReadPrintsTheMessageLogOnly) {
@@ -197,7 +197,7 @@ TEST_F(Cli, RebuildKeepsTheChosenStreams) {
                                "v0,a01,a02,s01", "--no-continue", "--no-details"});
     EXPECT_EQ(run.status, kExitOk) << run.err;
     const fs::path rebuilt = out / "FEATURE_1.rebuilt.EVO";
-    EXPECT_EQ(tarnwick::test::filesIn(out), std::vector<std::string>{"FEATURE_1.rebuilt.EVO"});
+    EXPECT_EQ(tarnwick::sample::filesIn(out), std::vector<std::string>{"FEATURE_1.rebuilt.EVO"});
     const std::string tail = "\nOpening file FEATURE_1.EVO\nFile size: 1 Mbytes.\nCreating " +
                              rebuilt.string() + "\nDone.\n\n";
     ASSERT_GE(run.out.size(), tail.size());
@@ -225,8 +225,8 @@ TEST_F(Cli, RebuildOfEveryStreamCopiesASourceNumberedInOrder) {
     const CliRun run = runCli(
         {"rebuild", disc_->feature1.string(), "-o", out.string(), "--no-continue", "--no-details"});
     EXPECT_EQ(run.status, kExitOk) << run.err;
-    EXPECT_TRUE(test::readFile((out / "FEATURE_1.rebuilt.EVO").string()) ==
-                test::readFile(disc_->feature1.string()));
+    EXPECT_TRUE(sample::readFile((out / "FEATURE_1.rebuilt.EVO").string()) ==
+                sample::readFile(disc_->feature1.string()));
 }
 
 TEST_F(Cli, ErrorsGoToStandardErrorWithStatusOne) {
@@ -246,16 +246,16 @@ TEST_F(Cli, ErrorsGoToStandardErrorWithStatusOne) {
     const CliRun madeRun = runCli({"demux", disc_->feature1.string(), "-o", made.string(),
                                    "--streams", "a01", "--no-continue", "--no-details"});
     EXPECT_EQ(madeRun.status, kExitOk) << madeRun.err;
-    EXPECT_EQ(test::filesIn(made), std::vector<std::string>{"FEATURE_1.DD+.stream.01.mpa"});
+    EXPECT_EQ(sample::filesIn(made), std::vector<std::string>{"FEATURE_1.DD+.stream.01.mpa"});
     const std::string inTheWay = (dir_->path() / "in-the-way").string();
-    test::writeFile(inTheWay, test::counting(10));
+    sample::writeFile(inTheWay, sample::counting(10));
     for (const char* command : {"demux", "rebuild"}) {
         SCOPED_TRACE(command);
         const CliRun blocked =
             runCli({command, disc_->feature1.string(), "-o", inTheWay, "--no-details"});
         EXPECT_EQ(blocked.status, kExitError);
         EXPECT_EQ(blocked.err, "Cannot create folder \"" + inTheWay + "\". Not a directory\n");
-        EXPECT_EQ(test::readFile(inTheWay), test::counting(10));
+        EXPECT_EQ(sample::readFile(inTheWay), sample::counting(10));
     }
 }
 
@@ -314,13 +314,13 @@ NonAsciiDisc writeNonAsciiDisc(const fs::path& parent) {
 }
 
 // What a demux of the fixture's disc into `folder` writes, file by file.
-std::vector<std::pair<std::string, test::Bytes>> plainDemux(const fs::path& folder,
-                                                            const std::string& source) {
+std::vector<std::pair<std::string, sample::Bytes>> plainDemux(const fs::path& folder,
+                                                              const std::string& source) {
     fs::create_directories(folder);
     EXPECT_EQ(runCli({"demux", source, "-o", folder.string(), "--no-details"}).status, kExitOk);
-    std::vector<std::pair<std::string, test::Bytes>> files;
-    for (const std::string& name : test::filesIn(folder)) {
-        files.emplace_back(name, test::readFile((folder / name).string()));
+    std::vector<std::pair<std::string, sample::Bytes>> files;
+    for (const std::string& name : sample::filesIn(folder)) {
+        files.emplace_back(name, sample::readFile((folder / name).string()));
     }
     return files;
 }
@@ -347,10 +347,10 @@ TEST_F(Cli, PathsBeyondAsciiWorkEndToEnd) {
         ASSERT_EQ(name.rfind("FEATURE_1_2.", 0), 0u);
         const std::string renamed = feature + name.substr(std::string("FEATURE").size());
         names.push_back(renamed);
-        EXPECT_TRUE(test::readFile(utf8FromPath(out / pathFromUtf8(renamed))) == bytes);
+        EXPECT_TRUE(sample::readFile(utf8FromPath(out / pathFromUtf8(renamed))) == bytes);
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(test::filesIn(out), names);
+    EXPECT_EQ(sample::filesIn(out), names);
 }
 
 TEST_F(Cli, InterruptStopsLikeCancelAndExitsWith130) {
@@ -382,7 +382,7 @@ std::string program() {
 }
 
 TEST(CliProgram, HelpAndUsageExitStatuses) {
-    const std::string quoted = test::shellQuote(program());
+    const std::string quoted = sample::shellQuote(program());
     struct Case {
         std::string args;
         int status;
@@ -402,11 +402,11 @@ TEST(CliProgram, HelpAndUsageExitStatuses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const auto run = test::runCommand(quoted + " " + c.args + " 2>&1");
+        const auto run = sample::runCommand(quoted + " " + c.args + " 2>&1");
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.output.rfind(c.start, 0), 0u) << run.output;
     }
-    const auto help = test::runCommand(quoted + " demux --help");
+    const auto help = sample::runCommand(quoted + " demux --help");
     EXPECT_NE(help.output.find("\n  --json FILE "), std::string::npos) << help.output;
     EXPECT_NE(help.output.find("\nExit status: 0 done, 1 an error"), std::string::npos);
 }
@@ -420,7 +420,7 @@ TEST(CliProgram, HelpAndUsageExitStatuses) {
 class CliProcess : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = new test::TempDir("tarnwick_cli_process");
+        dir_ = new sample::TempDir("tarnwick_cli_process");
         // Each file is larger than 4 MiB: its passes have a progress point.
         disc_ = new sample::SampleDisc(sample::writeSampleDisc(dir_->path() / "disc", 16));
     }
@@ -434,17 +434,17 @@ class CliProcess : public testing::Test {
         fs::create_directories(folder);
         return folder;
     }
-    static test::ChildOptions watched() {
-        test::ChildOptions options;
+    static sample::ChildOptions watched() {
+        sample::ChildOptions options;
         options.limit = std::chrono::seconds(120);
         return options;
     }
 
-    static test::TempDir* dir_;
+    static sample::TempDir* dir_;
     static sample::SampleDisc* disc_;
 };
 
-test::TempDir* CliProcess::dir_ = nullptr;
+sample::TempDir* CliProcess::dir_ = nullptr;
 sample::SampleDisc* CliProcess::disc_ = nullptr;
 
 TEST_F(CliProcess, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
@@ -506,7 +506,7 @@ TEST_F(CliProcess, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test::ChildProcess child(cliCommand(c.args), watched());
+        sample::ChildProcess child(cliCommand(c.args), watched());
         const auto run = child.finish();
         ASSERT_FALSE(run.timedOut) << "it waited for the pipe";
         EXPECT_TRUE(run.exited);
@@ -552,9 +552,9 @@ TEST_F(CliProcess, StopSignalsEndThePassLikeCancel) {
         const fs::path stopped = freshFolder("stopped");
         std::vector<std::string> args = demux;
         args.insert(args.end(), {"-o", stopped.string()});
-        test::ChildOptions childOptions = watched();
+        sample::ChildOptions childOptions = watched();
         childOptions.errorRoom = readProgress + 8;
-        test::ChildProcess child(cliCommand(args), childOptions);
+        sample::ChildProcess child(cliCommand(args), childOptions);
         ASSERT_TRUE(child.waitForOutput("\nCreating ")) << "the demux began";
         child.sendSignal(c.signal);
         const auto run = child.finish();
@@ -568,11 +568,11 @@ TEST_F(CliProcess, StopSignalsEndThePassLikeCancel) {
         EXPECT_EQ(run.out.rfind("Continue on"), run.out.find("Continue on"))
             << "only Read EVO went on into the second file";
 
-        ASSERT_EQ(test::filesIn(stopped), test::filesIn(whole));
-        for (const std::string& name : test::filesIn(stopped)) {
+        ASSERT_EQ(sample::filesIn(stopped), sample::filesIn(whole));
+        for (const std::string& name : sample::filesIn(stopped)) {
             SCOPED_TRACE(name);
-            const test::Bytes part = test::readFile((stopped / name).string());
-            const test::Bytes full = test::readFile((whole / name).string());
+            const sample::Bytes part = sample::readFile((stopped / name).string());
+            const sample::Bytes full = sample::readFile((whole / name).string());
             ASSERT_LE(part.size(), full.size());
             EXPECT_TRUE(std::equal(part.begin(), part.end(), full.begin())) << "not a prefix";
         }
@@ -592,16 +592,16 @@ TEST_F(CliProcess, ClosedStandardStreamsTakeNoOutputsPlace) {
     const fs::path closed = freshFolder("closed");
     std::vector<std::string> closedRun = args;
     closedRun.push_back(closed.string());
-    test::ChildProcess child(cliCommand(closedRun) + " <&- >&- 2>&-", watched());
+    sample::ChildProcess child(cliCommand(closedRun) + " <&- >&- 2>&-", watched());
     const auto run = child.finish();
     ASSERT_FALSE(run.timedOut);
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.status, 0);
-    ASSERT_EQ(test::filesIn(closed), test::filesIn(expected));
-    for (const std::string& name : test::filesIn(closed)) {
+    ASSERT_EQ(sample::filesIn(closed), sample::filesIn(expected));
+    for (const std::string& name : sample::filesIn(closed)) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(test::readFile((closed / name).string()) ==
-                    test::readFile((expected / name).string()));
+        EXPECT_TRUE(sample::readFile((closed / name).string()) ==
+                    sample::readFile((expected / name).string()));
     }
 }
 
@@ -621,9 +621,9 @@ TEST_F(CliProcess, LostStandardOutputIsAnError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test::ChildOptions options = watched();
+        sample::ChildOptions options = watched();
         options.outputReaderGone = c.readerGone;
-        test::ChildProcess child(c.command, options);
+        sample::ChildProcess child(c.command, options);
         const auto run = child.finish();
         ASSERT_FALSE(run.timedOut);
         ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
@@ -634,7 +634,7 @@ TEST_F(CliProcess, LostStandardOutputIsAnError) {
 
 TEST_F(CliProcess, AFileSizeLimitIsAStreamWriteError) {
     const fs::path out = freshFolder("limited");
-    test::ChildProcess child(
+    sample::ChildProcess child(
         "ulimit -f 200; " + cliCommand({"demux", disc_->feature1.string(), "--no-continue",
                                         "--no-details", "-o", out.string()}),
         watched());
@@ -681,9 +681,10 @@ TEST_F(Cli, TheProgramTakesItsArgumentsAsTheSystemGivesThem) {
     const NonAsciiDisc disc = writeNonAsciiDisc(dir_->path() / "program");
     const fs::path out = disc.root / pathFromUtf8("出力");
     fs::create_directories(out);
-    const auto run = test::runCommand(
-        test::shellQuote(program()) + " demux " + test::shellQuote(utf8FromPath(disc.first)) +
-        " -o " + test::shellQuote(utf8FromPath(out)) + " --no-details" + test::discardingErrors());
+    const auto run = sample::runCommand(sample::shellQuote(program()) + " demux " +
+                                        sample::shellQuote(utf8FromPath(disc.first)) + " -o " +
+                                        sample::shellQuote(utf8FromPath(out)) + " --no-details" +
+                                        sample::discardingErrors());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output.rfind("Opening file " + feature + "_1.EVO\n", 0), 0u) << run.output;
     EXPECT_EQ(run.output.find('\r'), std::string::npos);

@@ -22,16 +22,16 @@
 #include <string>
 #include <vector>
 
+#include "sample/command.h"
+#include "sample/evo_builder.h"
+#include "sample/sample_disc.h"
 #include "tests/cli/cli_run.h"
-#include "tests/support/command.h"
-#include "tests/support/evo_builder.h"
-#include "tools/sample_disc.h"
 
 namespace tarnwick::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Bytes;
+using sample::Bytes;
 using Names = std::vector<std::string>;
 
 bool contains(const std::string& text, const std::string& part) {
@@ -41,7 +41,7 @@ bool contains(const std::string& text, const std::string& part) {
 class GuardedOutputs : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = new test::TempDir("tarnwick_guarded");
+        dir_ = new sample::TempDir("tarnwick_guarded");
         disc_ = new sample::SampleDisc(sample::writeSampleDisc(dir_->path() / "disc", 4));
     }
     static void TearDownTestSuite() {
@@ -56,15 +56,16 @@ class GuardedOutputs : public testing::Test {
     }
     // The inputs' bytes, to find them unchanged after each run.
     static std::vector<Bytes> inputs() {
-        return {test::readFile(disc_->feature1.string()), test::readFile(disc_->feature2.string()),
-                test::readFile(disc_->playlist.string())};
+        return {sample::readFile(disc_->feature1.string()),
+                sample::readFile(disc_->feature2.string()),
+                sample::readFile(disc_->playlist.string())};
     }
 
-    static test::TempDir* dir_;
+    static sample::TempDir* dir_;
     static sample::SampleDisc* disc_;
 };
 
-test::TempDir* GuardedOutputs::dir_ = nullptr;
+sample::TempDir* GuardedOutputs::dir_ = nullptr;
 sample::SampleDisc* GuardedOutputs::disc_ = nullptr;
 
 // A name of the job, the chapters or the report that leads to a file the
@@ -137,7 +138,7 @@ TEST_F(GuardedOutputs, TheJobChaptersAndReportNeverReplaceAnInputOrEachOther) {
         EXPECT_EQ(run.err.rfind("Cannot create file \"" + name, 0), 0u) << run.err;
         EXPECT_TRUE(contains(run.err, c.reason)) << run.err;
         EXPECT_FALSE(contains(run.out, "Creating ")) << "nothing was created";
-        EXPECT_EQ(test::filesIn(out), c.linkName.empty() ? Names{} : Names{c.linkName});
+        EXPECT_EQ(sample::filesIn(out), c.linkName.empty() ? Names{} : Names{c.linkName});
         EXPECT_TRUE(inputs() == before) << "an input changed";
     }
 }
@@ -162,7 +163,7 @@ TEST_F(GuardedOutputs, LabelsThatCannotNameAFileEmptyNothing) {
         const fs::path out = freshFolder("labelled");
         // What an earlier run left: it keeps its bytes.
         const Bytes earlier(5000, 0x42);
-        test::writeFile((out / "FEATURE_1.VC-1.stream.0.vc1").string(), earlier);
+        sample::writeFile((out / "FEATURE_1.VC-1.stream.0.vc1").string(), earlier);
 
         const CliRun run = runCli({"demux", disc_->feature1.string(), "--playlist", xpl.string(),
                                    "-o", out.string(), "--ext", "codec", "--no-details"});
@@ -172,8 +173,8 @@ TEST_F(GuardedOutputs, LabelsThatCannotNameAFileEmptyNothing) {
                   0u)
             << run.err;
         EXPECT_FALSE(contains(run.out, "Creating ")) << run.out;
-        EXPECT_EQ(test::filesIn(out), Names{"FEATURE_1.VC-1.stream.0.vc1"});
-        EXPECT_TRUE(test::readFile((out / "FEATURE_1.VC-1.stream.0.vc1").string()) == earlier);
+        EXPECT_EQ(sample::filesIn(out), Names{"FEATURE_1.VC-1.stream.0.vc1"});
+        EXPECT_TRUE(sample::readFile((out / "FEATURE_1.VC-1.stream.0.vc1").string()) == earlier);
     }
 }
 
@@ -184,7 +185,7 @@ TEST_F(GuardedOutputs, LabelsThatCannotNameAFileEmptyNothing) {
 class GuardedRuns : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = new test::TempDir("tarnwick_runs");
+        dir_ = new sample::TempDir("tarnwick_runs");
         disc_ = new sample::SampleDisc(sample::writeSampleDisc(dir_->path() / "disc", 16));
     }
     static void TearDownTestSuite() {
@@ -203,11 +204,11 @@ class GuardedRuns : public testing::Test {
     }
     // A child that runs until its first progress line of the demux pass and
     // waits there until finish(): it has taken its names and created its files.
-    static test::ChildProcess heldAtItsDemux(const Names& args, std::size_t readProgress) {
-        test::ChildOptions options;
+    static sample::ChildProcess heldAtItsDemux(const Names& args, std::size_t readProgress) {
+        sample::ChildOptions options;
         options.limit = std::chrono::seconds(120);
         options.errorRoom = readProgress + 8;
-        return test::ChildProcess(cliCommand(args), options);
+        return sample::ChildProcess(cliCommand(args), options);
     }
     // What Read EVO (which every demux runs first) writes as progress.
     static std::size_t readProgress(const Names& more = {}) {
@@ -216,11 +217,11 @@ class GuardedRuns : public testing::Test {
         return runCli(args).err.size();
     }
 
-    static test::TempDir* dir_;
+    static sample::TempDir* dir_;
     static sample::SampleDisc* disc_;
 };
 
-test::TempDir* GuardedRuns::dir_ = nullptr;
+sample::TempDir* GuardedRuns::dir_ = nullptr;
 sample::SampleDisc* GuardedRuns::disc_ = nullptr;
 
 // Two runs into one folder, again and again, the second started at set
@@ -230,19 +231,19 @@ sample::SampleDisc* GuardedRuns::disc_ = nullptr;
 TEST_F(GuardedRuns, TwoRunsIntoOneFolderLeaveEachOthersFilesWhole) {
     const fs::path whole = freshFolder("whole");
     ASSERT_EQ(runCli(demuxInto(whole)).status, kExitOk);
-    const Names names = test::filesIn(whole);
+    const Names names = sample::filesIn(whole);
     ASSERT_TRUE(std::find(names.begin(), names.end(), "FEATURE_1_2.mkvmerge.json") != names.end());
     const std::size_t progress = readProgress();
     ASSERT_GT(progress, 0u);
 
     auto expectWhole = [&](const fs::path& out) {
-        ASSERT_EQ(test::filesIn(out), names);
+        ASSERT_EQ(sample::filesIn(out), names);
         for (const std::string& name : names) {
             if (name.find(".mkvmerge.json") != std::string::npos) {
                 continue;  // it names its own folder
             }
-            EXPECT_TRUE(test::readFile((out / name).string()) ==
-                        test::readFile((whole / name).string()))
+            EXPECT_TRUE(sample::readFile((out / name).string()) ==
+                        sample::readFile((whole / name).string()))
                 << name;
         }
     };
@@ -256,7 +257,7 @@ TEST_F(GuardedRuns, TwoRunsIntoOneFolderLeaveEachOthersFilesWhole) {
         SCOPED_TRACE("round " + std::to_string(round));
         const fs::path out = freshFolder("shared");
         other[3] = out.string();
-        test::ChildProcess first = heldAtItsDemux(demuxInto(out), progress);
+        sample::ChildProcess first = heldAtItsDemux(demuxInto(out), progress);
         ASSERT_TRUE(first.waitForOutput("\nCreating ")) << "the first run holds its names";
         // The second run, in process or as a child of its own.
         int status = -1;
@@ -266,7 +267,7 @@ TEST_F(GuardedRuns, TwoRunsIntoOneFolderLeaveEachOthersFilesWhole) {
             status = second.status;
             err = second.err;
         } else {
-            test::ChildProcess second(cliCommand(other));
+            sample::ChildProcess second(cliCommand(other));
             const auto run = second.finish();
             status = run.status;
             err = run.err;
@@ -297,7 +298,7 @@ TEST_F(GuardedRuns, AStoppedDemuxWritesNoJob) {
     ASSERT_TRUE(fs::exists(out / "FEATURE_1.chapters.xml"));
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
-        test::ChildProcess child = heldAtItsDemux(args, progress);
+        sample::ChildProcess child = heldAtItsDemux(args, progress);
         ASSERT_TRUE(child.waitForOutput("\nCreating "));
         child.sendSignal(signal);
         const auto run = child.finish();
@@ -319,9 +320,9 @@ TEST_F(GuardedRuns, AStoppedDemuxWritesNoJob) {
 TEST_F(GuardedRuns, WhatTheJobCannotTakeIsRefusedBeforeThePass) {
     const fs::path out = freshFolder("fifo");
     ASSERT_EQ(::mkfifo((out / "FEATURE_1_2.mkvmerge.json").c_str(), 0600), 0);
-    test::ChildOptions options;
+    sample::ChildOptions options;
     options.limit = std::chrono::seconds(60);
-    test::ChildProcess fifo(cliCommand(demuxInto(out)), options);
+    sample::ChildProcess fifo(cliCommand(demuxInto(out)), options);
     const auto refused = fifo.finish();
     ASSERT_FALSE(refused.timedOut);
     EXPECT_EQ(refused.status, kExitError);
@@ -332,10 +333,10 @@ TEST_F(GuardedRuns, WhatTheJobCannotTakeIsRefusedBeforeThePass) {
     EXPECT_FALSE(contains(refused.out, "Creating ")) << "refused before the pass";
 
     const fs::path odd = freshFolder(std::string("odd\xFF"));
-    test::ChildProcess child("cd " + test::shellQuote(odd.string()) + " && " +
-                                 cliCommand({"demux", disc_->feature1.string(), "-o", "out",
-                                             "--ext", "codec", "--mkvmerge", "--no-details"}),
-                             options);
+    sample::ChildProcess child("cd " + sample::shellQuote(odd.string()) + " && " +
+                                   cliCommand({"demux", disc_->feature1.string(), "-o", "out",
+                                               "--ext", "codec", "--mkvmerge", "--no-details"}),
+                               options);
     const auto run = child.finish();
     EXPECT_EQ(run.status, kExitError);
     EXPECT_TRUE(contains(run.err, "is not UTF-8 text, which a mkvmerge option file must be"))

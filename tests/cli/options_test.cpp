@@ -14,11 +14,11 @@
 #include "base/paths.h"
 #include "cli/console_host.h"
 #include "commands/program_state.h"
+#include "sample/command.h"
+#include "sample/evo_builder.h"
+#include "sample/sample_disc.h"
 #include "tests/cli/cli_run.h"
-#include "tests/support/command.h"
-#include "tests/support/evo_builder.h"
 #include "tests/support/system_reasons.h"
-#include "tools/sample_disc.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -40,16 +40,16 @@ struct Case {
 class Options : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = new test::TempDir("tarnwick_options");
+        dir_ = new sample::TempDir("tarnwick_options");
         // Each file past 4 MiB: its passes show progress once.
         disc_ = new sample::SampleDisc(sample::writeSampleDisc(dir_->path() / "disc", 10));
         const fs::path other = dir_->path() / "other" / "HVDVD_TS";
         fs::create_directories(other);
         fs::copy_file(disc_->feature1, other / "FEATURE_1.EVO");
         fs::copy_file(disc_->feature1, other / "OTHER.EVO");
-        test::writeFile((other / "EMPTY.EVO").string(), test::filled(300000, 0xAB));
+        sample::writeFile((other / "EMPTY.EVO").string(), sample::filled(300000, 0xAB));
         std::ofstream(dir_->path() / "bad.xpl") << "<Playlist>\n  <TitleSet>\n</Playlist>\n";
-        test::writeFile((dir_->path() / "a-file").string(), test::counting(4));
+        sample::writeFile((dir_->path() / "a-file").string(), sample::counting(4));
     }
     static void TearDownTestSuite() {
         delete disc_;
@@ -84,11 +84,11 @@ class Options : public testing::Test {
         return text;
     }
 
-    static test::TempDir* dir_;
+    static sample::TempDir* dir_;
     static sample::SampleDisc* disc_;
 };
 
-test::TempDir* Options::dir_ = nullptr;
+sample::TempDir* Options::dir_ = nullptr;
 sample::SampleDisc* Options::disc_ = nullptr;
 
 const std::string kProgress = "4/4 Mbytes, Remaining time: ";
@@ -437,7 +437,7 @@ TEST_F(Options, EveryOptionAndErrorPath) {
             EXPECT_NE(run.err.find(placed(part)), std::string::npos) << part << "\n" << run.err;
         }
         if (c.files) {
-            EXPECT_EQ(test::filesIn(out), *c.files);
+            EXPECT_EQ(sample::filesIn(out), *c.files);
         }
     }
 }

@@ -10,18 +10,18 @@
 #include <utility>
 #include <vector>
 
+#include "sample/command.h"
+#include "sample/evo_builder.h"
+#include "sample/sample_disc.h"
 #include "tests/cli/cli_run.h"
-#include "tests/support/command.h"
-#include "tests/support/evo_builder.h"
 #include "tests/support/late_streams.h"
-#include "tools/sample_disc.h"
 
 namespace tarnwick::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Bytes;
-using test::operator+=;
+using sample::Bytes;
+using sample::operator+=;
 using Names = std::vector<std::string>;
 
 // Each stream's file as the playlist labels it, and as a plain demux of one
@@ -54,7 +54,7 @@ bool contains(const std::string& text, const std::string& part) {
 class WholeTitle : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = new test::TempDir("tarnwick_title");
+        dir_ = new sample::TempDir("tarnwick_title");
         disc_ = new sample::SampleDisc(sample::writeSampleDisc(dir_->path() / "disc", 4));
         // Each clip demultiplexed alone: what a title's files must hold, one
         // clip after another.
@@ -76,7 +76,7 @@ class WholeTitle : public testing::Test {
         Bytes bytes;
         for (const std::string& clip : clips) {
             bytes +=
-                test::readFile((dir_->path() / "single" / clip / (clip + "." + plain)).string());
+                sample::readFile((dir_->path() / "single" / clip / (clip + "." + plain)).string());
         }
         return bytes;
     }
@@ -94,11 +94,11 @@ class WholeTitle : public testing::Test {
         return runCli(args);
     }
 
-    static test::TempDir* dir_;
+    static sample::TempDir* dir_;
     static sample::SampleDisc* disc_;
 };
 
-test::TempDir* WholeTitle::dir_ = nullptr;
+sample::TempDir* WholeTitle::dir_ = nullptr;
 sample::SampleDisc* WholeTitle::disc_ = nullptr;
 
 TEST_F(WholeTitle, AFeatureInTwoFilesGivesTheLabelledFilesWithBothFilesData) {
@@ -118,10 +118,10 @@ TEST_F(WholeTitle, AFeatureInTwoFilesGivesTheLabelledFilesWithBothFilesData) {
         EXPECT_TRUE(
             contains(run.out, "Creating " + (out / "FEATURE_1.VC-1.stream.0.mpv").string() + "\n"));
         EXPECT_FALSE(contains(run.out, "FEATURE_3"));
-        EXPECT_EQ(test::filesIn(out), labelledNames("FEATURE_1"));
+        EXPECT_EQ(sample::filesIn(out), labelledNames("FEATURE_1"));
         for (const auto& [label, plain] : kLabelled) {
             SCOPED_TRACE(label);
-            const Bytes written = test::readFile((out / ("FEATURE_1." + label)).string());
+            const Bytes written = sample::readFile((out / ("FEATURE_1." + label)).string());
             EXPECT_FALSE(written.empty());
             EXPECT_TRUE(written == joined({"FEATURE_1", "FEATURE_2"}, plain))
                 << written.size() << " bytes";
@@ -181,10 +181,10 @@ TEST_F(WholeTitle, TitleNumberThreeReadsItsThreeClips) {
     EXPECT_EQ(run.err,
               "Warning: The title lists DD+.6ch.stream.05.es, which none of its files holds: no "
               "file is written for it.\n");
-    EXPECT_EQ(test::filesIn(out), labelledNames("FEATURE_1"));
+    EXPECT_EQ(sample::filesIn(out), labelledNames("FEATURE_1"));
     for (const auto& [label, plain] : kLabelled) {
         SCOPED_TRACE(label);
-        EXPECT_TRUE(test::readFile((out / ("FEATURE_1." + label)).string()) ==
+        EXPECT_TRUE(sample::readFile((out / ("FEATURE_1." + label)).string()) ==
                     joined({"FEATURE_1", "FEATURE_2", "FEATURE_3"}, plain));
     }
 }
@@ -194,9 +194,9 @@ TEST_F(WholeTitle, StreamsNarrowTheTitleToThoseBoxes) {
     const CliRun run = demuxTitle(disc_->feature2, out, {"--title", "3", "--streams", "a01,s02"});
     ASSERT_EQ(run.status, kExitOk) << run.err;
     EXPECT_EQ(run.err, "") << "the unlisted choice is the user's";
-    EXPECT_EQ(test::filesIn(out), (Names{"FEATURE_1.2bitRLE.stream.02.de.sup",
-                                         "FEATURE_1.DD+.6ch.stream.01.Commentary.mpa"}));
-    EXPECT_TRUE(test::readFile((out / "FEATURE_1.DD+.6ch.stream.01.Commentary.mpa").string()) ==
+    EXPECT_EQ(sample::filesIn(out), (Names{"FEATURE_1.2bitRLE.stream.02.de.sup",
+                                           "FEATURE_1.DD+.6ch.stream.01.Commentary.mpa"}));
+    EXPECT_TRUE(sample::readFile((out / "FEATURE_1.DD+.6ch.stream.01.Commentary.mpa").string()) ==
                 joined({"FEATURE_1", "FEATURE_2", "FEATURE_3"}, "DD+.stream.01.mpa"));
 }
 
@@ -210,7 +210,7 @@ class LateStreams : public testing::Test {
     LateStreams() {
         fs::create_directories(dir.path() / "HVDVD_TS");
         fs::create_directories(dir.path() / "ADV_OBJ");
-        test::writeFile(source, late.file);
+        sample::writeFile(source, late.file);
     }
     Names demuxed(const std::vector<std::string>& more) {
         const fs::path out = dir.path() / "out";
@@ -219,13 +219,13 @@ class LateStreams : public testing::Test {
         args.insert(args.end(), more.begin(), more.end());
         run = runCli(args, lowLimit);
         EXPECT_EQ(run.status, kExitOk) << run.err;
-        return test::filesIn(out);
+        return sample::filesIn(out);
     }
     Bytes output(const std::string& name) {
-        return test::readFile((dir.path() / "out" / name).string());
+        return sample::readFile((dir.path() / "out" / name).string());
     }
 
-    test::TempDir dir{"tarnwick_late"};
+    sample::TempDir dir{"tarnwick_late"};
     const test::LateStreams late = test::lateStreams(1200000, 1600000);
     const std::string source = (dir.path() / "HVDVD_TS" / "FEATURE_1.EVO").string();
     CliRun run;

@@ -24,9 +24,9 @@ namespace tarnwick {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Bytes;
-using test::operator+;
-using test::operator+=;
+using sample::Bytes;
+using sample::operator+;
+using sample::operator+=;
 using Lines = std::vector<std::string>;
 
 // Elementary streams of every kind, cut into units and packed. Packs that
@@ -38,7 +38,7 @@ struct Streams {
 
 Streams manyStreams(int units, std::uint32_t seed) {
     struct Kind {
-        test::StreamSpec stream;
+        sample::StreamSpec stream;
         const char* caption;
         std::size_t unitSize;
     };
@@ -53,7 +53,7 @@ Streams manyStreams(int units, std::uint32_t seed) {
         {{0xBD, 0x6F, {}}, "Ext.Subpicture.15.sup", 999},
     };
     Streams out;
-    test::EvoMuxer muxer;
+    sample::EvoMuxer muxer;
     for (int n = 0; n < units; ++n) {
         if (n % 10 == 0) {
             muxer.addNavigationPack(5, 2);
@@ -114,7 +114,7 @@ TEST_F(Demux, GivesBackEveryElementaryStreamByteForByte) {
     readAndDemux();
     for (const auto& [name, bytes] : streams.elementary) {
         SCOPED_TRACE(name);
-        const Bytes written = test::readFile(output("MOVIE." + name));
+        const Bytes written = sample::readFile(output("MOVIE." + name));
         EXPECT_TRUE(written == bytes) << written.size() << " bytes instead of " << bytes.size();
     }
 }
@@ -204,7 +204,7 @@ TEST_F(Demux, LogOfARunOverBothFilesOfAFeature) {
     EXPECT_EQ(host.lines, (Lines{"Opening file FEATURE_1.EVO", "File size: 0 Mbytes.",
                                  "Creating " + output("FEATURE_1.VC-1.stream.0.mpv"),
                                  "Continue on FEATURE_2.EVO", "Done.", ""}));
-    EXPECT_EQ(test::readFile(output("FEATURE_1.VC-1.stream.0.mpv")),
+    EXPECT_EQ(sample::readFile(output("FEATURE_1.VC-1.stream.0.mpv")),
               first.elementary.at("VC-1.stream.0.mpv") + second.elementary.at("VC-1.stream.0.mpv"));
     EXPECT_EQ(state.names.EVObase, "FEATURE_1_2");
 
@@ -217,7 +217,7 @@ TEST_F(Demux, LogOfARunOverBothFilesOfAFeature) {
 TEST_F(Demux, FrameCountLinesUseTwentyThreePointNineSevenSix) {
     // 959040 pictures last 40000.0 s at 23.976 (but 39999.96 s at 24000/1001);
     // no empty line follows.
-    choose(writeEvo("LONG.EVO", test::mpeg2PictureRun(959040)));
+    choose(writeEvo("LONG.EVO", sample::mpeg2PictureRun(959040)));
     readAndDemux();
     ASSERT_FALSE(host.lines.empty());
     EXPECT_EQ(host.lines.back(), "959040 frames (11:06:40 s) count in video stream 0.");
@@ -242,7 +242,7 @@ TEST_F(Demux, CancelDuringTheFirstFile) {
     for (const auto& line : host.lines) {
         EXPECT_EQ(line.rfind("Continue on", 0), std::string::npos);
     }
-    const Bytes written = test::readFile(output("FEATURE_1.VC-1.stream.0.mpv"));
+    const Bytes written = sample::readFile(output("FEATURE_1.VC-1.stream.0.mpv"));
     const Bytes& whole = first.elementary.at("VC-1.stream.0.mpv");
     EXPECT_GT(written.size(), 0u);
     EXPECT_LT(written.size(), whole.size());
@@ -265,7 +265,7 @@ TEST_F(Demux, ATickedBoxWithoutStreamStillGetsItsFile) {
     host.lines.clear();
     demuxCommand(state, host);
     EXPECT_TRUE(fs::exists(output("FEATURE_1.No audio stream.mpa")));
-    EXPECT_FALSE(test::readFile(output("FEATURE_1.No audio stream.mpa")).empty());
+    EXPECT_FALSE(sample::readFile(output("FEATURE_1.No audio stream.mpa")).empty());
 }
 
 TEST_F(Demux, MissingSourceCreatesNoOutput) {
@@ -307,7 +307,7 @@ TEST_F(Demux, CreateErrorsReleaseTheSourceAndEmptyNothingBefore) {
     };
     fs::create_directories(output("FEATURE_1.sub"));
     const Bytes earlier(1000, 0x42);
-    test::writeFile(output("FEATURE_1.VC-1.stream.0.mpv"), earlier);
+    sample::writeFile(output("FEATURE_1.VC-1.stream.0.mpv"), earlier);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         state.options.eWorkdir = c.workdir;
@@ -332,7 +332,7 @@ TEST_F(Demux, CreateErrorsReleaseTheSourceAndEmptyNothingBefore) {
     EXPECT_FALSE(fs::exists(output("FEATURE_1.DD+.stream.02.en")));
 #endif
     EXPECT_TRUE(fs::is_empty(output("FEATURE_1.sub")));
-    EXPECT_EQ(test::readFile(output("FEATURE_1.VC-1.stream.0.mpv")), earlier)
+    EXPECT_EQ(sample::readFile(output("FEATURE_1.VC-1.stream.0.mpv")), earlier)
         << "no output is emptied before every name is known to make a file";
 }
 
@@ -349,7 +349,7 @@ TEST_F(Demux, AFullDiskIsAStreamWriteErrorAndTheSourceIsUntouched) {
     } catch (const CommandError& error) {
         EXPECT_STREQ(error.what(), "Stream write error");
     }
-    EXPECT_EQ(test::readFile(state.options.eEVOfile), streams.file);
+    EXPECT_EQ(sample::readFile(state.options.eEVOfile), streams.file);
     EXPECT_NO_THROW(InputFile again(state.options.eEVOfile));
     EXPECT_NO_THROW(OutputFile again(output("FEATURE_1.DD.stream.00.mpa")))
         << "every output was closed";
@@ -401,7 +401,7 @@ TEST_F(Demux, RefusesOutputsThatAreAFileItReadsOrEachOther) {
          dd, "It is the same file as the output \"" + dd + "\"."},
         {"two names of one file",
          [&] {
-             test::writeFile(dd, test::counting(30));
+             sample::writeFile(dd, sample::counting(30));
              fs::create_hard_link(dd, dts);
              return true;
          },
@@ -417,7 +417,7 @@ TEST_F(Demux, RefusesOutputsThatAreAFileItReadsOrEachOther) {
         for (const auto& entry : fs::directory_iterator(outputFolder())) {
             fs::remove(entry.path());
         }
-        test::writeFile(earlier, test::counting(20));
+        sample::writeFile(earlier, sample::counting(20));
         state.boxes = boxes;
         state.names.EVObase = "FEATURE_1_2";
         if (!c.arrange()) {
@@ -431,9 +431,9 @@ TEST_F(Demux, RefusesOutputsThatAreAFileItReadsOrEachOther) {
             EXPECT_EQ(error.what(), "Cannot create file \"" + c.refused + "\". " + c.reason);
         }
         EXPECT_TRUE(host.lines.empty()) << "refused before it starts";
-        EXPECT_EQ(test::readFile(earlier), test::counting(20)) << "nothing was emptied";
-        EXPECT_EQ(test::readFile(source), first.file);
-        EXPECT_EQ(test::readFile(secondFile), second.file);
+        EXPECT_EQ(sample::readFile(earlier), sample::counting(20)) << "nothing was emptied";
+        EXPECT_EQ(sample::readFile(source), first.file);
+        EXPECT_EQ(sample::readFile(secondFile), second.file);
     }
 }
 
@@ -442,18 +442,18 @@ TEST_F(Demux, AnOutputNameThatIsALinkElsewhereBecomesTheOutput) {
     choose(writeEvo("MOVIE.EVO", streams.file));
     readEvoCommand(state, host);
     const std::string elsewhere = (dir.path() / "elsewhere.bin").string();
-    test::writeFile(elsewhere, test::counting(40));
+    sample::writeFile(elsewhere, sample::counting(40));
     if (!test::makeSymbolicLink(elsewhere, output("MOVIE.VC-1.stream.0.mpv")) ||
         !test::makeSymbolicLink(dir.path() / "nothing.bin", output("MOVIE.DD.stream.00.mpa"))) {
         GTEST_SKIP() << test::kNoSymbolicLinks;
     }
     demuxCommand(state, host);
-    EXPECT_EQ(test::readFile(elsewhere), test::counting(40));
+    EXPECT_EQ(sample::readFile(elsewhere), sample::counting(40));
     EXPECT_FALSE(fs::exists(dir.path() / "nothing.bin"));
     for (const char* name : {"VC-1.stream.0.mpv", "DD.stream.00.mpa"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(fs::is_symlink(output("MOVIE." + std::string(name))));
-        EXPECT_EQ(test::readFile(output("MOVIE." + std::string(name))),
+        EXPECT_EQ(sample::readFile(output("MOVIE." + std::string(name))),
                   streams.elementary.at(name));
     }
 }
@@ -526,7 +526,7 @@ TEST_F(Demux, StreamsThatAppearAfterTheFastCheckGetTheirFilesWhenAskedFor) {
     ASSERT_FALSE(state.boxes.audio[3].enabled) << "and never met the late streams";
 
     demuxCommand(state, host);
-    EXPECT_EQ(test::filesIn(outputFolder()),
+    EXPECT_EQ(sample::filesIn(outputFolder()),
               (Lines{"LATE.DD.stream.00.mpa", "LATE.MPEG-2.stream.0.mpv"}));
 
     fs::remove_all(outputFolder());
@@ -534,12 +534,12 @@ TEST_F(Demux, StreamsThatAppearAfterTheFastCheckGetTheirFilesWhenAskedFor) {
     host.lines.clear();
     demuxCommand(state, host, DemuxChoices{captionEveryStream});
     EXPECT_EQ(
-        test::filesIn(outputFolder()),
+        sample::filesIn(outputFolder()),
         (Lines{"LATE.DD.stream.00.mpa", "LATE.DTSHD.stream.03.mpa", "LATE.MPEG-2.stream.0.mpv",
                "LATE.MPEG-2.stream.1.mpv", "LATE.Subpicture.05.sup"}));
-    EXPECT_TRUE(test::readFile(output("LATE.MPEG-2.stream.1.mpv")) == late.lateVideo);
-    EXPECT_TRUE(test::readFile(output("LATE.DTSHD.stream.03.mpa")) == late.lateAudio);
-    EXPECT_TRUE(test::readFile(output("LATE.Subpicture.05.sup")) == late.lateSubpicture);
+    EXPECT_TRUE(sample::readFile(output("LATE.MPEG-2.stream.1.mpv")) == late.lateVideo);
+    EXPECT_TRUE(sample::readFile(output("LATE.DTSHD.stream.03.mpa")) == late.lateAudio);
+    EXPECT_TRUE(sample::readFile(output("LATE.Subpicture.05.sup")) == late.lateSubpicture);
     EXPECT_EQ(host.lines,
               (Lines{"Opening file LATE.EVO", "File size: 1 Mbytes.",
                      "Creating " + output("LATE.MPEG-2.stream.0.mpv"),
@@ -578,9 +578,9 @@ TEST_F(Demux, AppearingStreamsAreWrittenOnlyWhereTheCaptionSaysSo) {
         return "late audio";
     };
     demuxCommand(state, host, DemuxChoices{onlyAudio});
-    EXPECT_EQ(test::filesIn(outputFolder()),
+    EXPECT_EQ(sample::filesIn(outputFolder()),
               (Lines{"LATE.DD.stream.00.mpa", "LATE.MPEG-2.stream.0.mpv", "LATE.late audio.mpa"}));
-    EXPECT_TRUE(test::readFile(output("LATE.late audio.mpa")) == late.lateAudio);
+    EXPECT_TRUE(sample::readFile(output("LATE.late audio.mpa")) == late.lateAudio);
 
     fs::remove_all(outputFolder());
     fs::create_directories(outputFolder());
@@ -596,7 +596,7 @@ TEST_F(Demux, AppearingStreamsAreWrittenOnlyWhereTheCaptionSaysSo) {
                   "Cannot create file \"" + output("LATE.late audio.mpa") +
                       "\". It is the file \"" + source + "\" that the demux reads.");
     }
-    EXPECT_TRUE(test::readFile(source) == late.file) << "the source is untouched";
+    EXPECT_TRUE(sample::readFile(source) == late.file) << "the source is untouched";
 }
 
 }  // namespace

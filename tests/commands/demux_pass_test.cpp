@@ -11,16 +11,16 @@
 #include "commands/program_state.h"
 #include "ps/frame_counter.h"
 #include "ps/output_files.h"
-#include "tests/support/command.h"
-#include "tests/support/evo_builder.h"
+#include "sample/command.h"
+#include "sample/evo_builder.h"
 #include "tests/support/recording_host.h"
 
 namespace tarnwick {
 namespace {
 
-using test::Bytes;
-using test::operator+;
-using test::operator+=;
+using sample::Bytes;
+using sample::operator+;
+using sample::operator+=;
 using test::RecordingHost;
 using Lines = std::vector<std::string>;
 
@@ -153,18 +153,18 @@ TEST(StartCodeCarry, ChunksAddUpToTheWholeStreamWhereverTheCutsFall) {
 class PassTest : public testing::Test {
   protected:
     void runPass(const Bytes& bytes, PassMode mode, OutputFiles* outputs = nullptr) {
-        test::writeFile(dir_.file("source.evo"), bytes);
+        sample::writeFile(dir_.file("source.evo"), bytes);
         InputFile source(dir_.file("source.evo"));
         demux(state_, host_, mode, source, outputs);
     }
 
-    test::TempDir dir_{"tarnwick_pass"};
+    sample::TempDir dir_{"tarnwick_pass"};
     ProgramState state_;
     RecordingHost host_;
 };
 
 Bytes navigationPackWithBounds(int audio, int video) {
-    test::EvoMuxer muxer;
+    sample::EvoMuxer muxer;
     muxer.addNavigationPack(audio, video);
     return muxer.bytes();
 }
@@ -179,7 +179,7 @@ TEST_F(PassTest, StreamCountMessageNeedsAFullFirstBlockWithASystemHeaderAt14) {
         {1, 2, "It contains 2 video streams and 1 audio stream."},
         {0, 0, "It contains 0 video stream and 0 audio stream."},
     };
-    const Bytes filler = test::filled(kReadBufferSize, 0xFF);
+    const Bytes filler = sample::filled(kReadBufferSize, 0xFF);
     for (const Case& c : cases) {
         host_.lines.clear();
         state_.options.cbDetails = false;
@@ -200,22 +200,22 @@ TEST_F(PassTest, StreamCountMessageNeedsAFullFirstBlockWithASystemHeaderAt14) {
 
 TEST_F(PassTest, ProgressEveryFourMebibytesWithTheRemainingTime) {
     host_.clockDays = 100;  // the clock stands still: elapsed time 0
-    runPass(test::filled(4 << 20, 0xFF), PassMode::Check);
+    runPass(sample::filled(4 << 20, 0xFF), PassMode::Check);
     EXPECT_EQ(host_.status,
               (std::vector<RecordingHost::StatusText>{{"4/4 Mbytes, Remaining time: 0:00:01", 1}}));
     EXPECT_EQ(host_.messageRounds, 1);
     EXPECT_EQ(host_.repaints, 0);
 
     host_.status.clear();
-    runPass(test::filled(kReadBufferSize - 1, 0xFF), PassMode::Check);
+    runPass(sample::filled(kReadBufferSize - 1, 0xFF), PassMode::Check);
     EXPECT_TRUE(host_.status.empty());
 }
 
 TEST_F(PassTest, CancelStopsAfterTheBlockOfTheProgressStepAndZeroesFrameCounts) {
     // Pictures all through a 12 MiB file.
-    test::EvoMuxer muxer;
+    sample::EvoMuxer muxer;
     while (muxer.size() < (12u << 20)) {
-        muxer.addUnit({0xE0, {}, {}}, Bytes{0, 0, 1, 0} + test::filled(4000, 0x55));
+        muxer.addUnit({0xE0, {}, {}}, Bytes{0, 0, 1, 0} + sample::filled(4000, 0x55));
     }
     state_.streams.FrameCounts = {5, 6};
     state_.DemuxRunning = true;
@@ -233,11 +233,11 @@ TEST_F(PassTest, CancelStopsAfterTheBlockOfTheProgressStepAndZeroesFrameCounts) 
 TEST_F(PassTest, FastCheckParsesUpToTheBlockPastTheLimit) {
     // DD streams that appear only in block 3, in block 4 and in block 5.
     auto audioAt = [](std::uint8_t id) {
-        return test::pack({test::privateStream1(id, test::filled(200, 0x33), 1000)});
+        return sample::pack({sample::privateStream1(id, sample::filled(200, 0x33), 1000)});
     };
-    Bytes file = test::filled(3 * kReadBufferSize - 2048, 0xFF) + audioAt(0x80);
-    file += test::filled(kReadBufferSize - 2048, 0xFF) + audioAt(0x81);
-    file += test::filled(kReadBufferSize - 2048, 0xFF) + audioAt(0x82);
+    Bytes file = sample::filled(3 * kReadBufferSize - 2048, 0xFF) + audioAt(0x80);
+    file += sample::filled(kReadBufferSize - 2048, 0xFF) + audioAt(0x81);
+    file += sample::filled(kReadBufferSize - 2048, 0xFF) + audioAt(0x82);
     state_.options.cbDetails = false;
     state_.fastCheckLimit = 3 * kReadBufferSize + 10;  // passed by the fourth block
     runPass(file, PassMode::Check);
@@ -252,11 +252,11 @@ TEST_F(PassTest, FastCheckParsesUpToTheBlockPastTheLimit) {
 }
 
 TEST_F(PassTest, CheckModeLogsFirstTimeStampsOncePerStream) {
-    test::EvoMuxer muxer;
-    muxer.addUnit({0xBD, 0x81, {}}, test::filled(100, 0x11), 0x1234);
-    muxer.addUnit({0xBD, 0x81, {}}, test::filled(100, 0x11), 0x5678);
-    muxer.addUnit({0xE1, {}, {}}, test::filled(100, 0x22), 0x2000, 0x1000);
-    muxer.addUnit({0xC5, {}, {}}, test::filled(100, 0x22), 0x3000);  // MPEG audio: no line
+    sample::EvoMuxer muxer;
+    muxer.addUnit({0xBD, 0x81, {}}, sample::filled(100, 0x11), 0x1234);
+    muxer.addUnit({0xBD, 0x81, {}}, sample::filled(100, 0x11), 0x5678);
+    muxer.addUnit({0xE1, {}, {}}, sample::filled(100, 0x22), 0x2000, 0x1000);
+    muxer.addUnit({0xC5, {}, {}}, sample::filled(100, 0x22), 0x3000);  // MPEG audio: no line
     state_.options.cbCountFr = false;
     state_.streams.FrameCounts = {3, 4};
     runPass(muxer.bytes(), PassMode::Check);
@@ -273,14 +273,14 @@ TEST_F(PassTest, CheckModeLogsFirstTimeStampsOncePerStream) {
 }
 
 TEST_F(PassTest, FramesAreCountedPerVideoSlotAndAddUp) {
-    const Bytes picture = Bytes{0, 0, 1, 0x0D} + test::filled(3000, 0x77);
-    test::EvoMuxer muxer;
+    const Bytes picture = Bytes{0, 0, 1, 0x0D} + sample::filled(3000, 0x77);
+    sample::EvoMuxer muxer;
     // VC-1 without its stream id extension before any other video: no slot,
     // so its pictures count nowhere.
-    test::Pes slotless;
+    sample::Pes slotless;
     slotless.streamId = 0xFD;
     slotless.payload = Bytes(picture.begin(), picture.begin() + 1000);
-    muxer.addRaw(test::pack({pesPacket(slotless)}));
+    muxer.addRaw(sample::pack({pesPacket(slotless)}));
     for (int n = 0; n < 5; ++n) {
         muxer.addUnit({0xFD, {}, 0x56}, picture, 1000 + n);
     }
@@ -294,17 +294,17 @@ TEST_F(PassTest, FramesAreCountedPerVideoSlotAndAddUp) {
 // a packet: the count of the log misses them, the exact count and its own
 // line do not.
 TEST_F(PassTest, StartCodesSplitBetweenPacketsCountInTheExactCount) {
-    const Bytes picture = Bytes{0, 0, 1, 0x0D} + test::filled(300, 0x77);
+    const Bytes picture = Bytes{0, 0, 1, 0x0D} + sample::filled(300, 0x77);
     Bytes stream;
     for (int n = 0; n < 6; ++n) {
         stream += picture;
     }
-    test::EvoMuxer muxer;
+    sample::EvoMuxer muxer;
     std::size_t at = 0;
     for (int n = 0; n < 6; ++n) {
         // This picture's bytes after its start code's 0D, then 00 00 01 of the next.
         const std::size_t end = n < 5 ? (n + 1) * picture.size() + 3 : stream.size();
-        test::Pes pes;
+        sample::Pes pes;
         pes.streamId = 0xFD;
         pes.streamIdExtension = 0x55;
         if (n == 0) {
@@ -312,7 +312,7 @@ TEST_F(PassTest, StartCodesSplitBetweenPacketsCountInTheExactCount) {
         }
         pes.payload = Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at),
                             stream.begin() + static_cast<std::ptrdiff_t>(end));
-        muxer.addRaw(test::pack({pesPacket(pes)}));
+        muxer.addRaw(sample::pack({pesPacket(pes)}));
         at = end;
     }
     state_.options.cbDetails = false;
@@ -333,8 +333,8 @@ TEST_F(PassTest, StartCodesSplitBetweenPacketsCountInTheExactCount) {
 // A count past 2^31 pictures (a feature of weeks, or a damaged file dense
 // with start codes) neither wraps nor loses its line.
 TEST_F(PassTest, FrameCountsGoOnPastTwoToThe31) {
-    const Bytes picture = Bytes{0, 0, 1, 0x0D} + test::filled(100, 0x77);
-    test::EvoMuxer muxer;
+    const Bytes picture = Bytes{0, 0, 1, 0x0D} + sample::filled(100, 0x77);
+    sample::EvoMuxer muxer;
     for (int n = 0; n < 5; ++n) {
         muxer.addUnit({0xFD, {}, 0x55}, picture, 1000 + n);
     }
@@ -350,12 +350,12 @@ TEST_F(PassTest, FrameCountsGoOnPastTwoToThe31) {
 // own PTS between them: the record header stands only in front of the
 // unit's first packet and carries that packet's PTS, 0 included.
 TEST_F(PassTest, SubpictureRecordHeadersOnlyInFrontOfPacketsWithTheirOwnPts) {
-    const Bytes unitA = test::counting(5000, 1);
-    const Bytes unitB = test::counting(300, 2);
-    test::EvoMuxer muxer;
-    muxer.addUnit({0xE0, {}, {}}, test::filled(100, 0x44), 0x7777, 0x7000);
+    const Bytes unitA = sample::counting(5000, 1);
+    const Bytes unitB = sample::counting(300, 2);
+    sample::EvoMuxer muxer;
+    muxer.addUnit({0xE0, {}, {}}, sample::filled(100, 0x44), 0x7777, 0x7000);
     muxer.addUnit({0xBD, 0x22, {}}, unitA, 0x123);  // three packets
-    muxer.addUnit({0xE0, {}, {}}, test::filled(100, 0x44), 0x8888);
+    muxer.addUnit({0xE0, {}, {}}, sample::filled(100, 0x44), 0x8888);
     muxer.addUnit({0xBD, 0x22, {}}, unitB, 0);
     muxer.addUnit({0xBD, 0x23, {}}, unitB, 0x99);  // slot 3: box not ticked
 
@@ -368,18 +368,18 @@ TEST_F(PassTest, SubpictureRecordHeadersOnlyInFrontOfPacketsWithTheirOwnPts) {
 
     const Bytes headerA = {'S', 'P', 0x23, 0x01, 0x00, 0x00, 0, 0, 0, 0};
     const Bytes headerB = {'S', 'P', 0, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(test::readFile(dir_.file("sub02.sup")), headerA + unitA + headerB + unitB);
-    EXPECT_TRUE(test::readFile(dir_.file("sub03.sup")).empty());
+    EXPECT_EQ(sample::readFile(dir_.file("sub02.sup")), headerA + unitA + headerB + unitB);
+    EXPECT_TRUE(sample::readFile(dir_.file("sub03.sup")).empty());
     EXPECT_TRUE(host_.lines.empty()) << "demux mode logs nothing";
     EXPECT_TRUE(state_.DemuxRunning);
 }
 
 TEST_F(PassTest, DemuxWritesOnlyTickedSlotsWithAFileOfThisRun) {
-    test::EvoMuxer muxer;
-    muxer.addUnit({0xBD, 0x80, {}}, test::counting(100, 1), 10);
-    muxer.addUnit({0xBD, 0x81, {}}, test::counting(100, 2), 10);
-    muxer.addUnit({0xE0, {}, {}}, test::counting(100, 3), 10);
-    muxer.addUnit({0xC0, {}, {}}, test::counting(50, 4), 10);  // MPEG audio: no slot of its own
+    sample::EvoMuxer muxer;
+    muxer.addUnit({0xBD, 0x80, {}}, sample::counting(100, 1), 10);
+    muxer.addUnit({0xBD, 0x81, {}}, sample::counting(100, 2), 10);
+    muxer.addUnit({0xE0, {}, {}}, sample::counting(100, 3), 10);
+    muxer.addUnit({0xC0, {}, {}}, sample::counting(50, 4), 10);  // MPEG audio: no slot of its own
     OutputFiles outputs;
     outputs.audio[0] = rawStreamFile(dir_.file("a0"));
     outputs.audio[1] = rawStreamFile(dir_.file("a1"));
@@ -389,8 +389,8 @@ TEST_F(PassTest, DemuxWritesOnlyTickedSlotsWithAFileOfThisRun) {
     state_.boxes.audio[5].checked = true;
     runPass(muxer.bytes(), PassMode::Demux, &outputs);
     outputs.closeAll();
-    EXPECT_EQ(test::readFile(dir_.file("a0")), test::counting(100, 1));
-    EXPECT_EQ(test::readFile(dir_.file("a1")), test::counting(100, 2));
+    EXPECT_EQ(sample::readFile(dir_.file("a0")), sample::counting(100, 1));
+    EXPECT_EQ(sample::readFile(dir_.file("a1")), sample::counting(100, 2));
     EXPECT_EQ(host_.warnings,
               Lines{"MPEG audio stream 0xC0 is not written: it has no audio slot of its own."});
 }
@@ -399,7 +399,7 @@ TEST_F(PassTest, DemuxWritesOnlyTickedSlotsWithAFileOfThisRun) {
 // the stream registered first, and nothing of the other.
 TEST_F(PassTest, ASharedSlotHoldsOnlyItsRegisteredStream) {
     struct Unit {
-        test::StreamSpec stream;
+        sample::StreamSpec stream;
         Bytes data;
     };
     struct Case {
@@ -409,15 +409,15 @@ TEST_F(PassTest, ASharedSlotHoldsOnlyItsRegisteredStream) {
         int slot;
         Bytes expected;
     };
-    const Bytes dd = test::counting(300, 1);
-    const Bytes dts = test::counting(200, 2);
-    const Bytes ddPlus = test::counting(250, 3);
-    const Bytes mlp = test::counting(150, 4);
-    const Bytes mpegAudio = test::counting(120, 5);
-    const Bytes mpeg2 = Bytes{0, 0, 1, 0} + test::filled(500, 0x11);
-    const Bytes vc1 = Bytes{0, 0, 1, 0x0D} + test::filled(400, 0x22);
-    const Bytes sub = test::counting(90, 6);
-    const Bytes extSub = test::counting(80, 7);
+    const Bytes dd = sample::counting(300, 1);
+    const Bytes dts = sample::counting(200, 2);
+    const Bytes ddPlus = sample::counting(250, 3);
+    const Bytes mlp = sample::counting(150, 4);
+    const Bytes mpegAudio = sample::counting(120, 5);
+    const Bytes mpeg2 = Bytes{0, 0, 1, 0} + sample::filled(500, 0x11);
+    const Bytes vc1 = Bytes{0, 0, 1, 0x0D} + sample::filled(400, 0x22);
+    const Bytes sub = sample::counting(90, 6);
+    const Bytes extSub = sample::counting(80, 7);
     const Case cases[] = {
         {"Dolby Digital 0x81, then DTS-HD 0x89",
          {{{0xBD, 0x81, {}}, dd}, {{0xBD, 0x89, {}}, dts}, {{0xBD, 0x81, {}}, dd}},
@@ -457,7 +457,7 @@ TEST_F(PassTest, ASharedSlotHoldsOnlyItsRegisteredStream) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test::EvoMuxer muxer;
+        sample::EvoMuxer muxer;
         for (const Unit& unit : c.units) {
             muxer.addUnit(unit.stream, unit.data, 1);
         }
@@ -477,22 +477,22 @@ TEST_F(PassTest, ASharedSlotHoldsOnlyItsRegisteredStream) {
         }
         const std::string name = dir_.file("slot.out");
         *file = rawStreamFile(name, c.kind == 's');
-        test::writeFile(dir_.file("source.evo"), muxer.bytes());
+        sample::writeFile(dir_.file("source.evo"), muxer.bytes());
         {
             InputFile source(dir_.file("source.evo"));
             demux(state, host, PassMode::Demux, source, &outputs);
         }
         outputs.closeAll();
-        EXPECT_EQ(test::readFile(name), c.expected);
+        EXPECT_EQ(sample::readFile(name), c.expected);
         EXPECT_EQ(host.warnings.size(), 1u) << "one warning for the stream left out";
     }
 }
 
 // Both modes count the pictures of the stream that holds the slot only.
 TEST_F(PassTest, ASharedVideoSlotCountsOnlyItsRegisteredStream) {
-    const Bytes mpeg2 = Bytes{0, 0, 1, 0} + Bytes{0, 0, 1, 0} + test::filled(500, 0x11);
-    const Bytes vc1 = Bytes{0, 0, 1, 0x0D} + test::filled(400, 0x22);
-    test::EvoMuxer muxer;
+    const Bytes mpeg2 = Bytes{0, 0, 1, 0} + Bytes{0, 0, 1, 0} + sample::filled(500, 0x11);
+    const Bytes vc1 = Bytes{0, 0, 1, 0x0D} + sample::filled(400, 0x22);
+    sample::EvoMuxer muxer;
     muxer.addUnit({0xE1, {}, {}}, mpeg2, 1);
     for (int n = 0; n < 3; ++n) {
         muxer.addUnit({0xFD, {}, 0x56}, vc1, 2);
@@ -508,26 +508,26 @@ TEST_F(PassTest, ASharedVideoSlotCountsOnlyItsRegisteredStream) {
     runPass(muxer.bytes(), PassMode::Demux, &outputs);
     outputs.closeAll();
     EXPECT_EQ(state_.streams.FrameCounts, (std::array<FrameCount, 2>{0, 2}));
-    EXPECT_EQ(test::readFile(dir_.file("v1")), mpeg2);
+    EXPECT_EQ(sample::readFile(dir_.file("v1")), mpeg2);
 }
 
 // A 0xFD packet without a stream id extension names no stream: it is not
 // written into the slot of the video packet before it.
 TEST_F(PassTest, AVideoPacketThatNamesNoStreamIsNotWritten) {
-    const Bytes vc1 = Bytes{0, 0, 1, 0x0D} + test::filled(400, 0x22);
-    test::EvoMuxer muxer;
+    const Bytes vc1 = Bytes{0, 0, 1, 0x0D} + sample::filled(400, 0x22);
+    sample::EvoMuxer muxer;
     muxer.addUnit({0xFD, {}, 0x55}, vc1, 1);
-    test::Pes unnamed;
+    sample::Pes unnamed;
     unnamed.streamId = 0xFD;
-    unnamed.payload = test::filled(300, 0x99);
-    muxer.addRaw(test::pack({pesPacket(unnamed)}));
+    unnamed.payload = sample::filled(300, 0x99);
+    muxer.addRaw(sample::pack({pesPacket(unnamed)}));
     muxer.addUnit({0xFD, {}, 0x55}, vc1, 2);
     OutputFiles outputs;
     outputs.video[0] = rawStreamFile(dir_.file("v0"));
     state_.boxes.video[0].checked = true;
     runPass(muxer.bytes(), PassMode::Demux, &outputs);
     outputs.closeAll();
-    EXPECT_EQ(test::readFile(dir_.file("v0")), vc1 + vc1);
+    EXPECT_EQ(sample::readFile(dir_.file("v0")), vc1 + vc1);
 }
 
 }  // namespace

@@ -17,16 +17,16 @@
 #include "commands/program_state.h"
 #include "commands/read_evo.h"
 #include "mux/chapter_xml.h"
-#include "tests/support/command.h"
+#include "sample/command.h"
+#include "sample/sample_disc.h"
 #include "tests/support/disc_fixture.h"
 #include "tests/support/recording_host.h"
-#include "tools/sample_disc.h"
 
 namespace tarnwick {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Bytes;
+using sample::Bytes;
 
 class FilesForMuxing : public testing::Test {
   protected:
@@ -47,10 +47,10 @@ class FilesForMuxing : public testing::Test {
         return disc.host.lines;
     }
     Bytes file(const std::string& folder, const std::string& name) {
-        return test::readFile(folder + "/" + name);
+        return sample::readFile(folder + "/" + name);
     }
 
-    test::TempDir dir{"tarnwick_muxing"};
+    sample::TempDir dir{"tarnwick_muxing"};
     std::vector<std::string> warnings;
 };
 
@@ -62,7 +62,7 @@ TEST_F(FilesForMuxing, CodecExtensionsWavAndPgsBesideUnchangedStreams) {
     EXPECT_TRUE(warnings.empty()) << warnings.front();
 
     EXPECT_EQ(
-        test::filesIn(muxing),
+        sample::filesIn(muxing),
         (std::vector<std::string>{"FEATURE_1.DD+.stream.00.eac3", "FEATURE_1.DD+.stream.01.eac3",
                                   "FEATURE_1.DTSHD.stream.02.dts", "FEATURE_1.LPCM.stream.03.wav",
                                   "FEATURE_1.MLP.stream.04.thd", "FEATURE_1.Subpicture.00.sup",
@@ -109,14 +109,14 @@ TEST_F(FilesForMuxing, CodecExtensionsWavAndPgsBesideUnchangedStreams) {
     const Bytes pgs = file(muxing, "FEATURE_1.Subpicture.01.sup");
     ASSERT_GE(pgs.size(), 13u);
     EXPECT_EQ(std::string(pgs.begin(), pgs.begin() + 2), "PG");
-    if (test::haveProgram("ffprobe")) {
+    if (sample::haveProgram("ffprobe")) {
         const auto probe =
-            test::runCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " +
-                             test::shellQuote(muxing + "/FEATURE_1.Subpicture.01.sup"));
+            sample::runCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " +
+                               sample::shellQuote(muxing + "/FEATURE_1.Subpicture.01.sup"));
         EXPECT_EQ(probe.output, "hdmv_pgs_subtitle\n");
-        const auto frames = test::runCommand(
+        const auto frames = sample::runCommand(
             "ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 " +
-            test::shellQuote(muxing + "/FEATURE_1.LPCM.stream.03.wav"));
+            sample::shellQuote(muxing + "/FEATURE_1.LPCM.stream.03.wav"));
         EXPECT_NE(frames.output, "0\n");
     }
 }
@@ -125,7 +125,7 @@ TEST_F(FilesForMuxing, OffByDefaultTheNamesAreTheDesigns) {
     const std::string plain = dir.file("plain");
     demuxInto(plain, false);
     EXPECT_EQ(
-        test::filesIn(plain),
+        sample::filesIn(plain),
         (std::vector<std::string>{"FEATURE_1.DD+.stream.00.mpa", "FEATURE_1.DD+.stream.01.mpa",
                                   "FEATURE_1.DTSHD.stream.02.mpa", "FEATURE_1.LPCM.stream.03.mpa",
                                   "FEATURE_1.MLP.stream.04.mpa", "FEATURE_1.Subpicture.00.sup",
@@ -153,7 +153,7 @@ TEST_F(FilesForMuxing, TheJobsSyncValuesAreTheTimeStampDifferences) {
     readEvoCommand(disc.state, disc.host);
     demuxCommand(disc.state, disc.host);
 
-    const Bytes text = test::readFile(folder + "/FEATURE_1_2.mkvmerge.json");
+    const Bytes text = sample::readFile(folder + "/FEATURE_1_2.mkvmerge.json");
     const auto arguments = nlohmann::json::parse(text.begin(), text.end());
     std::map<std::string, std::string> syncOf;  // file name -> its --sync, "" for none
     std::string sync;
@@ -193,7 +193,7 @@ TEST_F(FilesForMuxing, TheJobLeavesOutEmptyFilesAndFollowsThePlaylist) {
         {{StreamKind::Audio, 2, 0xC2, "DD+.stream.02", prefix + ".a2.eac3"}, Bytes(100, 3)},
     };
     for (const auto& [output, bytes] : files) {
-        test::writeFile(output.path, bytes);
+        sample::writeFile(output.path, bytes);
         state.demuxedOutputs.push_back(output);
     }
     auto audio = [](int track, int streamNumber) {
@@ -223,7 +223,7 @@ TEST_F(FilesForMuxing, TheJobLeavesOutEmptyFilesAndFollowsThePlaylist) {
     }
     EXPECT_EQ(listed, (std::vector<std::optional<bool>>{true, true, false, true}));
 
-    const Bytes text = test::readFile(prefix + ".mkvmerge.json");
+    const Bytes text = sample::readFile(prefix + ".mkvmerge.json");
     const auto arguments = nlohmann::json::parse(text.begin(), text.end());
     std::map<std::string, std::string> defaultOf;  // file name -> its default flag
     std::string flag;
@@ -240,7 +240,7 @@ TEST_F(FilesForMuxing, TheJobLeavesOutEmptyFilesAndFollowsThePlaylist) {
     }
     EXPECT_EQ(defaultOf, (std::map<std::string, std::string>{
                              {"F.v.m2v", "0:yes"}, {"F.a0.eac3", "0:no"}, {"F.a2.eac3", "0:yes"}}));
-    const Bytes chapters = test::readFile(prefix + ".chapters.xml");
+    const Bytes chapters = sample::readFile(prefix + ".chapters.xml");
     EXPECT_EQ(std::string(chapters.begin(), chapters.end()), chapterXml({{1000, "Eins"}}, "de"));
 }
 

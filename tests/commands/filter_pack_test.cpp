@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "commands/program_state.h"
-#include "tests/support/evo_builder.h"
+#include "sample/evo_builder.h"
 
 namespace tarnwick {
 namespace {
 
-using test::Bytes;
-using test::StreamSpec;
+using sample::Bytes;
+using sample::StreamSpec;
 
 StreamSpec vc1(std::uint8_t extension) {
     return {0xFD, {}, extension};
@@ -34,7 +34,7 @@ StreamSpec substream(std::uint8_t id) {  // private stream 1
 // One pack of the stream; the same data, time stamp and SCR under another
 // identifier give the pack as the rebuilt file must hold it.
 Bytes packOf(const StreamSpec& stream) {
-    return test::streamPack(stream, test::counting(700, 0x10), 90000, 6000);
+    return sample::streamPack(stream, sample::counting(700, 0x10), 90000, 6000);
 }
 
 bool filter(ProgramState& state, Bytes& pack) {
@@ -139,13 +139,13 @@ TEST(FilterPack, PacketsOfNoStreamClassPassUnchanged) {
 // Every packet of a pack is looked at, not only the first: a dropped one
 // becomes padding in place, a kept one gets its new identifier.
 TEST(FilterPack, EachPacketOfAPackIsDecidedOnItsOwn) {
-    const Bytes ddPlus = test::counting(600, 1);
-    const Bytes dts = test::counting(500, 2);
-    const Bytes sub = test::counting(300, 3);
+    const Bytes ddPlus = sample::counting(600, 1);
+    const Bytes dts = sample::counting(500, 2);
+    const Bytes sub = sample::counting(300, 3);
     const auto packWith = [&](std::uint8_t ddPlusId, std::uint8_t dtsId, std::uint8_t subId) {
-        return test::pack(
-            {test::privateStream1(ddPlusId, ddPlus, 9000), test::privateStream1(dtsId, dts, 9100),
-             test::privateStream1(subId, sub, 9200)},
+        return sample::pack(
+            {sample::privateStream1(ddPlusId, ddPlus, 9000),
+             sample::privateStream1(dtsId, dts, 9100), sample::privateStream1(subId, sub, 9200)},
             4000);
     };
     ProgramState state;
@@ -161,12 +161,12 @@ TEST(FilterPack, EachPacketOfAPackIsDecidedOnItsOwn) {
     // The expected pack, built independently: the DD+ packet as padding of
     // its own size, DTS-HD as audio number 0, the subpicture as number 0.
     Bytes expected = packWith(0xC1, 0x88, 0x20);
-    const std::size_t ddPlusPacket = test::privateStream1(0xC1, ddPlus, 9000).size();
+    const std::size_t ddPlusPacket = sample::privateStream1(0xC1, ddPlus, 9000).size();
     expected[17] = 0xBE;
     std::fill(expected.begin() + 20,
               expected.begin() + 14 + static_cast<std::ptrdiff_t>(ddPlusPacket), 0xFF);
     EXPECT_EQ(pack, expected);
-    EXPECT_EQ(pack.size(), test::kPackSize);
+    EXPECT_EQ(pack.size(), sample::kPackSize);
 
     // All three dropped: the pack is left out.
     state.boxes.audio[2].checked = false;
@@ -247,8 +247,8 @@ TEST(FilterPack, SystemHeadersStateTheTickedBoxes) {
             box.checked = true;  // subpictures have no bound
         }
         const std::vector<std::uint8_t> entries = {0xE0, 0xBD, 0xBF};
-        Bytes pack = test::navigationPack(c.sourceAudioBound, c.sourceVideoBound, entries, 4242);
-        Bytes expected = test::navigationPack(c.audioTicked, c.videoTicked, entries, 4242);
+        Bytes pack = sample::navigationPack(c.sourceAudioBound, c.sourceVideoBound, entries, 4242);
+        Bytes expected = sample::navigationPack(c.audioTicked, c.videoTicked, entries, 4242);
         // The flags that share the bytes of the bounds go out as they came.
         for (Bytes* bytes : {&pack, &expected}) {
             (*bytes)[23] ^= 0x03;  // fixed_flag, CSPS_flag
@@ -268,7 +268,7 @@ TEST(FilterPack, BlocksThatAreNoWholePack) {
     Bytes first = packOf(substream(0xC1));
     ASSERT_TRUE(filter(state, first));  // 0xC1 becomes 0xC0
 
-    Bytes garbage = test::counting(2048, 7);
+    Bytes garbage = sample::counting(2048, 7);
     Bytes shifted = packOf(substream(0xC1));
     shifted.insert(shifted.begin(), 0x00);
     shifted.resize(2048);

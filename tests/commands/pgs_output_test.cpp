@@ -11,17 +11,17 @@
 
 #include "commands/demux_command.h"
 #include "commands/read_evo.h"
+#include "sample/sample_disc.h"
+#include "sample/subpicture_packets.h"
+#include "sample/subpicture_units.h"
 #include "tests/support/disc_fixture.h"
 #include "tests/support/pgs_compositions.h"
-#include "tests/support/subpicture_packets.h"
-#include "tests/support/subpicture_units.h"
-#include "tools/sample_disc.h"
 
 namespace tarnwick {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Bytes;
+using sample::Bytes;
 
 // Read EVO and Demux of one file with "Files for muxing" into `folder`;
 // the warnings.
@@ -41,15 +41,15 @@ std::vector<std::string> demuxForMuxing(const std::string& source, const std::st
 // The sample repeats each unit's PTS on every packet of the unit in a copy
 // (nothing else changes): the PGS files of both are the same.
 TEST(PgsOutput, ADiscAndItsCopyWithRepeatedPtsGiveTheSamePgsFiles) {
-    test::TempDir dir("tarnwick_pgs");
+    sample::TempDir dir("tarnwick_pgs");
     const auto sample = sample::writeSampleDisc(dir.path() / "disc");
-    const Bytes original = test::readFile(sample.feature1.string());
-    const Bytes repeated = test::withRepeatedSubpicturePts(original);
+    const Bytes original = sample::readFile(sample.feature1.string());
+    const Bytes repeated = sample::withRepeatedSubpicturePts(original);
     ASSERT_EQ(repeated.size(), original.size());
     ASSERT_NE(repeated, original);
     fs::create_directories(dir.path() / "copy");
     const std::string copy = (dir.path() / "copy" / "FEATURE_1.EVO").string();
-    test::writeFile(copy, repeated);
+    sample::writeFile(copy, repeated);
 
     const std::string fromDisc = dir.file("disc-out");
     const std::string fromCopy = dir.file("copy-out");
@@ -58,14 +58,14 @@ TEST(PgsOutput, ADiscAndItsCopyWithRepeatedPtsGiveTheSamePgsFiles) {
     EXPECT_TRUE(discWarnings.empty()) << discWarnings.front();
     EXPECT_TRUE(copyWarnings.empty()) << copyWarnings.front();
     int files = 0;
-    for (const std::string& name : test::filesIn(fromDisc)) {
+    for (const std::string& name : sample::filesIn(fromDisc)) {
         if (!name.ends_with(".sup")) {
             continue;
         }
         ++files;
-        const Bytes sup = test::readFile(fromDisc + "/" + name);
+        const Bytes sup = sample::readFile(fromDisc + "/" + name);
         EXPECT_GE(test::pgsCompositions(sup).size(), 2u) << name;  // shown, cleared
-        EXPECT_TRUE(sup == test::readFile(fromCopy + "/" + name)) << name;
+        EXPECT_TRUE(sup == sample::readFile(fromCopy + "/" + name)) << name;
     }
     EXPECT_EQ(files, 3);
 }
@@ -79,7 +79,7 @@ TEST(PgsOutput, TimesKeepIncreasingAcrossAPtsWrapWithAndWithoutVideo) {
     constexpr int kUnits = 6;
     for (const bool withVideo : {true, false}) {
         SCOPED_TRACE(withVideo ? "with video" : "without video");
-        test::EvoMuxer muxer;
+        sample::EvoMuxer muxer;
         muxer.addNavigationPack(0, 1, {0xE0, 0xBD});
         for (int k = 0; k < kUnits; ++k) {
             const std::uint64_t pts = kFirst + 45000 * static_cast<std::uint64_t>(k);
@@ -88,23 +88,23 @@ TEST(PgsOutput, TimesKeepIncreasingAcrossAPtsWrapWithAndWithoutVideo) {
                 muxer.addUnit({0xE0, {}, {}}, Bytes{0x00, 0x00, 0x01, 0x00, 0x10, 0x20}, picture,
                               picture);
             }
-            test::SubpictureContent content;
+            sample::SubpictureContent content;
             content.x = 100 + 10 * k;  // each a picture of its own
             content.y = 400;
             content.picture = {16, 8, std::vector<std::uint8_t>(128, 1)};
             content.stopDelay = 176;
-            muxer.addUnit({0xBD, 0x20, {}}, test::subpictureUnit(content),
+            muxer.addUnit({0xBD, 0x20, {}}, sample::subpictureUnit(content),
                           pts % (std::uint64_t{1} << 33));
         }
-        test::TempDir dir("tarnwick_pgs_wrap");
+        sample::TempDir dir("tarnwick_pgs_wrap");
         fs::create_directories(dir.path() / "HVDVD_TS");
         const std::string source = (dir.path() / "HVDVD_TS" / "WRAP.EVO").string();
-        test::writeFile(source, muxer.bytes());
+        sample::writeFile(source, muxer.bytes());
         const std::string out = dir.file("out");
         const auto warnings = demuxForMuxing(source, out);
         EXPECT_TRUE(warnings.empty()) << warnings.front();
 
-        const auto shown = test::pgsCompositions(test::readFile(out + "/WRAP.Subpicture.00.sup"));
+        const auto shown = test::pgsCompositions(sample::readFile(out + "/WRAP.Subpicture.00.sup"));
         const std::uint32_t first = withVideo ? 3000 : 0;
         std::vector<test::PgsComposition> expected;
         for (std::uint32_t k = 0; k < kUnits; ++k) {

@@ -10,8 +10,8 @@
 
 #include "commands/program_state.h"
 #include "commands/read_evo.h"
+#include "sample/sample_disc.h"
 #include "tests/support/disc_fixture.h"
-#include "tools/sample_disc.h"
 
 namespace tarnwick {
 namespace {

@@ -18,17 +18,17 @@
 namespace tarnwick {
 namespace {
 
-using test::Bytes;
-using test::operator+;
-using test::operator+=;
+using sample::Bytes;
+using sample::operator+;
+using sample::operator+=;
 using Lines = std::vector<std::string>;
 
 // One picture of MPEG-2 video on stream 0xE0 (slot 0) per unit.
 Bytes mpeg2Pictures(int pictures, std::uint8_t substreamId = 0x80) {
-    test::EvoMuxer muxer;
+    sample::EvoMuxer muxer;
     for (int n = 0; n < pictures; ++n) {
-        muxer.addUnit({0xE0, {}, {}}, Bytes{0, 0, 1, 0} + test::filled(500, 0x44), 9000 + n);
-        muxer.addUnit({0xBD, substreamId, {}}, test::filled(300, 0x55), 9000 + n);
+        muxer.addUnit({0xE0, {}, {}}, Bytes{0, 0, 1, 0} + sample::filled(500, 0x44), 9000 + n);
+        muxer.addUnit({0xBD, substreamId, {}}, sample::filled(300, 0x55), 9000 + n);
     }
     return muxer.bytes();
 }
@@ -148,7 +148,7 @@ TEST_F(ReadEvo, NoContinuationCases) {
 
 TEST_F(ReadEvo, FastCheckStopEndsWithoutContinuationOrFrameCounts) {
     Bytes big = mpeg2Pictures(2);
-    big += test::filled(3 * kReadBufferSize, 0xFF);
+    big += sample::filled(3 * kReadBufferSize, 0xFF);
     choose(writeEvo("FEATURE_1.EVO", big));
     writeEvo("FEATURE_2.EVO", mpeg2Pictures(2));
     state.fastCheckLimit = kReadBufferSize;
@@ -161,15 +161,15 @@ TEST_F(ReadEvo, FastCheckStopEndsWithoutContinuationOrFrameCounts) {
 }
 
 TEST_F(ReadEvo, BoxCaptionsFollowTheStreamsFound) {
-    test::EvoMuxer muxer;
-    muxer.addUnit({0xFD, {}, 0x55}, test::filled(100, 1), 100);
-    muxer.addUnit({0xE1, {}, {}}, test::filled(100, 1), 100);
-    muxer.addUnit({0xBD, 0xC0, {}}, test::filled(100, 1), 100);
-    muxer.addUnit({0xBD, 0x8B, {}}, test::filled(100, 1), 100);
-    muxer.addUnit({0xBD, 0xA7, {}}, test::filled(100, 1), 100);
-    muxer.addUnit({0xBD, 0x22, {}}, test::filled(100, 1), 100);
-    muxer.addUnit({0xBD, 0x6C, {}}, test::filled(100, 1), 100);
-    muxer.addUnit({0xBD, 0x35, {}}, test::filled(100, 1), 100);  // slot 21: no box
+    sample::EvoMuxer muxer;
+    muxer.addUnit({0xFD, {}, 0x55}, sample::filled(100, 1), 100);
+    muxer.addUnit({0xE1, {}, {}}, sample::filled(100, 1), 100);
+    muxer.addUnit({0xBD, 0xC0, {}}, sample::filled(100, 1), 100);
+    muxer.addUnit({0xBD, 0x8B, {}}, sample::filled(100, 1), 100);
+    muxer.addUnit({0xBD, 0xA7, {}}, sample::filled(100, 1), 100);
+    muxer.addUnit({0xBD, 0x22, {}}, sample::filled(100, 1), 100);
+    muxer.addUnit({0xBD, 0x6C, {}}, sample::filled(100, 1), 100);
+    muxer.addUnit({0xBD, 0x35, {}}, sample::filled(100, 1), 100);  // slot 21: no box
     choose(writeEvo("MOVIE.EVO", muxer.bytes()));
     readEvo();
     const auto& boxes = state.boxes;
@@ -194,7 +194,7 @@ TEST_F(ReadEvo, BoxCaptionsFollowTheStreamsFound) {
 
 TEST_F(ReadEvo, AFileWithoutStreams) {
     state.boxes.audio[4].checked = true;  // ticked by the user before
-    choose(writeEvo("EMPTY.EVO", test::filled(5000, 0x00)));
+    choose(writeEvo("EMPTY.EVO", sample::filled(5000, 0x00)));
     readEvo();
     EXPECT_EQ(host.lines, (Lines{"Opening file EMPTY.EVO", "File size: 0 Mbytes.", "Done.", ""}));
     EXPECT_FALSE(state.boxes.audio[4].checked) << "a box without a stream is unticked";
@@ -220,7 +220,7 @@ TEST_F(ReadEvo, MissingSourceEndsWithTheOpenErrorAndBoxesReset) {
 
 TEST_F(ReadEvo, FrameCountLinesUseTwentyFourThousandOver1001) {
     // 959040 pictures last 39999.96 s at 24000/1001 (but 40000.0 s at 23.976).
-    choose(writeEvo("LONG.EVO", test::mpeg2PictureRun(959040)));
+    choose(writeEvo("LONG.EVO", sample::mpeg2PictureRun(959040)));
     state.options.cbFastCheck = false;
     readEvo();
     ASSERT_GE(host.lines.size(), 2u);

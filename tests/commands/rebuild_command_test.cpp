@@ -25,14 +25,14 @@ namespace tarnwick {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Bytes;
-using test::operator+;
-using test::operator+=;
-using test::StreamSpec;
+using sample::Bytes;
+using sample::operator+;
+using sample::operator+=;
+using sample::StreamSpec;
 using Lines = std::vector<std::string>;
 using Status = test::RecordingHost::StatusText;
 
-constexpr std::size_t kPack = test::kPackSize;
+constexpr std::size_t kPack = sample::kPackSize;
 
 StreamSpec vc1(std::uint8_t extension) {
     return {0xFD, {}, extension};
@@ -55,17 +55,17 @@ struct Twin {
     // `renamed` is the stream as the rebuilt file carries it; none: left out.
     void pack(const StreamSpec& stream, const std::optional<StreamSpec>& renamed) {
         scr += 600;
-        const Bytes data = test::counting(1500, static_cast<std::uint8_t>(scr / 600));
-        source += test::streamPack(stream, data, scr + 9000, scr);
+        const Bytes data = sample::counting(1500, static_cast<std::uint8_t>(scr / 600));
+        source += sample::streamPack(stream, data, scr + 9000, scr);
         if (renamed) {
-            rebuilt += test::streamPack(*renamed, data, scr + 9000, scr);
+            rebuilt += sample::streamPack(*renamed, data, scr + 9000, scr);
         }
     }
     void navigation(int sourceAudio, int sourceVideo, int audio, int video) {
         scr += 600;
         const std::vector<std::uint8_t> entries = {0xBD, 0xFD};
-        source += test::navigationPack(sourceAudio, sourceVideo, entries, scr);
-        rebuilt += test::navigationPack(audio, video, entries, scr);
+        source += sample::navigationPack(sourceAudio, sourceVideo, entries, scr);
+        rebuilt += sample::navigationPack(audio, video, entries, scr);
     }
 };
 
@@ -134,7 +134,7 @@ TEST_F(Rebuild, TheWorkedExamplePackForPack) {
     state.boxes.subpicture[0].checked = false;  // subpicture 0x20
     rebuildCommand(state, host);
 
-    expectSamePacks(test::readFile(output("FEATURE.rebuilt.EVO")), twin.rebuilt);
+    expectSamePacks(sample::readFile(output("FEATURE.rebuilt.EVO")), twin.rebuilt);
     EXPECT_EQ(host.lines, (Lines{"Opening file FEATURE.EVO", "File size: 0 Mbytes.",
                                  "Creating " + output("FEATURE.rebuilt.EVO"), "Done.", ""}));
     EXPECT_EQ(host.status,
@@ -175,14 +175,14 @@ TEST_F(Rebuild, AfterReadXplTheUntickedStreamIsLeftOut) {
         "<Audio streamNumber=\"3\" mediaAttr=\"2\" description=\"fr\"/>\n"
         "<Subtitle streamNumber=\"1\" mediaAttr=\"1\" description=\"en\"/>\n"
         "</Clip>\n</Title>\n</Playlist>\n";
-    test::writeFile((dir.path() / "ADV_OBJ" / "VPLST000.XPL").string(),
-                    Bytes(playlist.begin(), playlist.end()));
+    sample::writeFile((dir.path() / "ADV_OBJ" / "VPLST000.XPL").string(),
+                      Bytes(playlist.begin(), playlist.end()));
     readEvo();
     readXplCommand(state, host);
     ASSERT_EQ(state.boxes.audio[1].caption, "DD+.stream.01.cc");
     state.boxes.audio[1].checked = false;
     rebuildCommand(state, host);
-    expectSamePacks(test::readFile(output("FEATURE_1.rebuilt.EVO")), twin.rebuilt);
+    expectSamePacks(sample::readFile(output("FEATURE_1.rebuilt.EVO")), twin.rebuilt);
 }
 
 TEST_F(Rebuild, WithEveryFoundStreamTickedOnlyIdentifiersAndBoundsChange) {
@@ -238,7 +238,7 @@ TEST_F(Rebuild, WithEveryFoundStreamTickedOnlyIdentifiersAndBoundsChange) {
         choose(writeEvo("MOVIE.EVO", twin.source));
         readEvo();
         rebuildCommand(state, host);
-        const Bytes written = test::readFile(output("MOVIE.rebuilt.EVO"));
+        const Bytes written = sample::readFile(output("MOVIE.rebuilt.EVO"));
         expectSamePacks(written, twin.rebuilt);
         EXPECT_EQ(written == twin.source, c.identical);
     }
@@ -268,7 +268,7 @@ TEST_F(Rebuild, OutputNamesOfASingleFile) {
         rebuildCommand(state, host);
         ASSERT_GE(host.lines.size(), 3u);
         EXPECT_EQ(host.lines[2], "Creating " + c.name);
-        EXPECT_EQ(test::readFile(c.name), twin.rebuilt);
+        EXPECT_EQ(sample::readFile(c.name), twin.rebuilt);
     }
     EXPECT_EQ(state.names.EVObase, "FEATURE_1");
 }
@@ -302,18 +302,18 @@ TEST_F(Rebuild, AFeatureInTwoFilesGoesIntoOneOutput) {
                                                 {"Rebuilding FEATURE_2.EVO", 0},
                                                 {"Ready", 0},
                                                 {"", 1}}));
-    expectSamePacks(test::readFile(joined), first.rebuilt + second.rebuilt);
+    expectSamePacks(sample::readFile(joined), first.rebuilt + second.rebuilt);
     EXPECT_EQ(state.names.EVObase, "FEATURE_1_2") << "the mark goes on the output name only";
 
     // A second run numbers afresh and replaces the output with the same bytes.
     rebuildCommand(state, host);
-    expectSamePacks(test::readFile(joined), first.rebuilt + second.rebuilt);
+    expectSamePacks(sample::readFile(joined), first.rebuilt + second.rebuilt);
 
     state.options.cbContinue = false;
     host.lines.clear();
     rebuildCommand(state, host);
     EXPECT_FALSE(contains(host.lines, "Continue on FEATURE_2.EVO"));
-    expectSamePacks(test::readFile(output("FEATURE_1_2.rebuilt.EVO")), first.rebuilt);
+    expectSamePacks(sample::readFile(output("FEATURE_1_2.rebuilt.EVO")), first.rebuilt);
 }
 
 // 12 MiB of packs in rounds of five: navigation, VC-1, DD+ 0xC0 (unticked),
@@ -362,7 +362,7 @@ TEST_F(Rebuild, BoxesChangedAtAProgressPointTakeEffectFromThatPack) {
     };
     rebuildCommand(state, host);
 
-    expectSamePacks(test::readFile(output("FEATURE_1.rebuilt.EVO")), twin.rebuilt);
+    expectSamePacks(sample::readFile(output("FEATURE_1.rebuilt.EVO")), twin.rebuilt);
     std::vector<Status> progress;
     for (const Status& status : host.status) {
         if (status.panel == 1 && !status.text.empty()) {
@@ -388,7 +388,7 @@ TEST_F(Rebuild, CancelEndsTheOutputWithTheCurrentPack) {
     host.onProcessMessages = [&] { state.CancelRequested = true; };
     rebuildCommand(state, host);
 
-    expectSamePacks(test::readFile(output("FEATURE_1_2.rebuilt.EVO")), upTo4MiB.rebuilt);
+    expectSamePacks(sample::readFile(output("FEATURE_1_2.rebuilt.EVO")), upTo4MiB.rebuilt);
     EXPECT_EQ(host.messageRounds, 1);
     EXPECT_FALSE(contains(host.lines, "Continue on FEATURE_2.EVO"));
     ASSERT_GE(host.lines.size(), 2u);
@@ -404,7 +404,7 @@ TEST_F(Rebuild, BlocksWithoutAPackStartCodeAndALastShortBlock) {
     for (int i = 0; i < 300; ++i) {
         twin.pack(substream(0xC1), substream(0xC0));
         if (i == 150) {
-            twin.source += test::filled(kPack, 0x00);
+            twin.source += sample::filled(kPack, 0x00);
         }
     }
     Twin tail;
@@ -415,7 +415,7 @@ TEST_F(Rebuild, BlocksWithoutAPackStartCodeAndALastShortBlock) {
     choose(writeEvo("MOVIE.EVO", source));
     readEvo();
     rebuildCommand(state, host);
-    expectSamePacks(test::readFile(output("MOVIE.rebuilt.EVO")),
+    expectSamePacks(sample::readFile(output("MOVIE.rebuilt.EVO")),
                     twin.rebuilt + Bytes(tail.rebuilt.begin(), tail.rebuilt.begin() + 1000));
 }
 
@@ -429,7 +429,7 @@ TEST_F(Rebuild, FilesThatCannotBeOpenedOrCreated) {
         Lines lines;
     };
     const std::string missing = videoFolder() + "/FEATURE_1.EVO";
-    const std::string present = writeEvo("MOVIE.EVO", test::navigationPack(0, 0));
+    const std::string present = writeEvo("MOVIE.EVO", sample::navigationPack(0, 0));
     const Case cases[] = {
         {"no source chosen",
          "",
@@ -484,7 +484,7 @@ TEST_F(Rebuild, AFullDiskIsAStreamWriteErrorAndTheSourceIsUntouched) {
     } catch (const CommandError& error) {
         EXPECT_STREQ(error.what(), "Stream write error");
     }
-    EXPECT_EQ(test::readFile(state.options.eEVOfile), twin.source);
+    EXPECT_EQ(sample::readFile(state.options.eEVOfile), twin.source);
     EXPECT_NO_THROW(InputFile again(state.options.eEVOfile));
     EXPECT_FALSE(state.buttons.bCancel);
     EXPECT_FALSE(contains(host.lines, "Done."));
@@ -550,8 +550,8 @@ TEST_F(Rebuild, RefusesAnOutputThatIsAFileItReads) {
         EXPECT_TRUE(host.lines.empty()) << "refused before it starts";
         fs::remove(c.outputName);
     }
-    EXPECT_EQ(test::readFile(first), twin.source);
-    EXPECT_EQ(test::readFile(second), twin.source + twin.source);
+    EXPECT_EQ(sample::readFile(first), twin.source);
+    EXPECT_EQ(sample::readFile(second), twin.source + twin.source);
 }
 
 }  // namespace

@@ -16,10 +16,10 @@
 #include "commands/read_evo.h"
 #include "commands/rebuild_command.h"
 #include "commands/source_selection.h"
-#include "tests/support/command.h"
-#include "tests/support/evo_builder.h"
+#include "sample/command.h"
+#include "sample/evo_builder.h"
+#include "sample/sample_disc.h"
 #include "tests/support/recording_host.h"
-#include "tools/sample_disc.h"
 
 namespace tarnwick {
 namespace {
@@ -39,7 +39,7 @@ const std::map<int, int> kRenumbered = {{0xC1, 0xC0}, {0x8A, 0x89}, {0xA3, 0xA2}
 class RebuiltSample : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = std::make_unique<test::TempDir>("tarnwick_rebuilt");
+        dir_ = std::make_unique<sample::TempDir>("tarnwick_rebuilt");
         const auto disc = sample::writeSampleDisc(dir_->path() / "disc", 4);
         source_ = disc.feature1.string();
         ProgramState state;
@@ -58,12 +58,12 @@ class RebuiltSample : public testing::Test {
     }
     static void TearDownTestSuite() { dir_.reset(); }
 
-    static std::unique_ptr<test::TempDir> dir_;
+    static std::unique_ptr<sample::TempDir> dir_;
     static std::string source_;
     static std::string rebuilt_;
 };
 
-std::unique_ptr<test::TempDir> RebuiltSample::dir_;
+std::unique_ptr<sample::TempDir> RebuiltSample::dir_;
 std::string RebuiltSample::source_;
 std::string RebuiltSample::rebuilt_;
 
@@ -93,9 +93,9 @@ std::string hex(int id) {
 
 // "<codec>,<type> <id>" for every stream ffprobe finds.
 Streams ffprobeStreams(const std::string& file) {
-    const auto result = test::runCommand(
+    const auto result = sample::runCommand(
         "ffprobe -v quiet -show_entries stream=codec_name,codec_type,id -of csv=p=0 " +
-        test::shellQuote(file));
+        sample::shellQuote(file));
     EXPECT_EQ(result.status, 0);
     Streams streams;
     std::istringstream lines(result.output);
@@ -110,7 +110,7 @@ Streams ffprobeStreams(const std::string& file) {
 }
 
 TEST_F(RebuiltSample, FfprobeSeesTheKeptStreamsUnderTheirNewIdentifiers) {
-    if (!test::haveProgram("ffprobe")) {
+    if (!sample::haveProgram("ffprobe")) {
         GTEST_SKIP() << "ffprobe is not installed";
     }
     const Streams source = ffprobeStreams(source_);
@@ -125,7 +125,7 @@ TEST_F(RebuiltSample, FfprobeSeesTheKeptStreamsUnderTheirNewIdentifiers) {
 
 // "<codec> <sub_stream_id>" for every track that mkvmerge identifies.
 Streams mkvmergeTracks(const std::string& file) {
-    const auto result = test::runCommand("mkvmerge -J " + test::shellQuote(file));
+    const auto result = sample::runCommand("mkvmerge -J " + sample::shellQuote(file));
     EXPECT_EQ(result.status, 0) << result.output;
     // Each track's fields follow its "codec" key, up to the next track's.
     Streams tracks;
@@ -149,7 +149,7 @@ Streams mkvmergeTracks(const std::string& file) {
 }
 
 TEST_F(RebuiltSample, MkvmergeIdentifiesTheKeptStreamsUnderTheirNewIdentifiers) {
-    if (!test::haveProgram("mkvmerge")) {
+    if (!sample::haveProgram("mkvmerge")) {
         GTEST_SKIP() << "mkvmerge (mkvtoolnix) is not installed";
     }
     const Streams source = mkvmergeTracks(source_);
@@ -189,42 +189,42 @@ TEST_F(RebuiltSample, ReadEvoFindsExactlyTheKeptStreams) {
 // three AC-3 streams share every pack. With the second one unticked, the
 // rebuilt file is a clean program stream holding exactly the other two.
 TEST(RebuiltMultiPacketPacks, PeersReadExactlyTheKeptStreams) {
-    if (!test::haveProgram("ffmpeg") || !test::haveProgram("mkvmerge")) {
+    if (!sample::haveProgram("ffmpeg") || !sample::haveProgram("mkvmerge")) {
         GTEST_SKIP() << "ffmpeg and mkvmerge are needed (scripts/install-deps.sh test)";
     }
-    test::TempDir dir("tarnwick_multipacket");
-    std::vector<test::Bytes> ac3;
+    sample::TempDir dir("tarnwick_multipacket");
+    std::vector<sample::Bytes> ac3;
     for (int tone : {440, 550, 660}) {
         const std::string file = dir.file("tone" + std::to_string(tone) + ".ac3");
-        const auto made = test::runCommand(
+        const auto made = sample::runCommand(
             "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=" + std::to_string(tone) +
-            ":duration=2 -ac 2 -c:a ac3 -b:a 192k -f ac3 " + test::shellQuote(file) + " 2>&1");
+            ":duration=2 -ac 2 -c:a ac3 -b:a 192k -f ac3 " + sample::shellQuote(file) + " 2>&1");
         ASSERT_EQ(made.status, 0) << made.output;
-        ac3.push_back(test::readFile(file));
+        ac3.push_back(sample::readFile(file));
     }
     // 192 kbit/s is 24000 bytes a second: a packet's PTS follows from where
     // its data starts.
     constexpr std::size_t kChunk = 600;
-    test::Bytes source;
+    sample::Bytes source;
     std::uint64_t scr = 0;
     for (std::size_t at = 0; at < ac3[0].size(); at += kChunk) {
-        std::vector<test::Bytes> packets;
+        std::vector<sample::Bytes> packets;
         for (std::size_t s = 0; s < ac3.size(); ++s) {
             const std::size_t end = std::min(at + kChunk, ac3[s].size());
             if (at < end) {
-                packets.push_back(test::privateStream1(
+                packets.push_back(sample::privateStream1(
                     static_cast<std::uint8_t>(0x80 + s),
-                    test::Bytes(ac3[s].begin() + static_cast<std::ptrdiff_t>(at),
-                                ac3[s].begin() + static_cast<std::ptrdiff_t>(end)),
+                    sample::Bytes(ac3[s].begin() + static_cast<std::ptrdiff_t>(at),
+                                  ac3[s].begin() + static_cast<std::ptrdiff_t>(end)),
                     9000 + at * 90000 / 24000));
             }
         }
-        using test::operator+=;
-        source += test::pack(packets, scr);
+        using sample::operator+=;
+        source += sample::pack(packets, scr);
         scr += 2000;
     }
     const std::string input = dir.file("MULTI.EVO");
-    test::writeFile(input, source);
+    sample::writeFile(input, source);
 
     ProgramState state;
     test::RecordingHost host;
@@ -236,11 +236,11 @@ TEST(RebuiltMultiPacketPacks, PeersReadExactlyTheKeptStreams) {
     state.boxes.audio[1].checked = false;  // AC-3 0x81
     rebuildCommand(state, host);
     const std::string rebuilt = dir.file("MULTI.rebuilt.EVO");
-    EXPECT_EQ(test::readFile(rebuilt).size(), source.size()) << "every pack keeps its size";
+    EXPECT_EQ(sample::readFile(rebuilt).size(), source.size()) << "every pack keeps its size";
 
     const auto copied =
-        test::runCommand("ffmpeg -nostdin -v error -i " + test::shellQuote(rebuilt) +
-                         " -map 0 -c copy -f null - 2>&1");
+        sample::runCommand("ffmpeg -nostdin -v error -i " + sample::shellQuote(rebuilt) +
+                           " -map 0 -c copy -f null - 2>&1");
     EXPECT_EQ(copied.status, 0);
     EXPECT_EQ(copied.output, "") << "ffmpeg reads the rebuilt file without a complaint";
     // 0x80 keeps its identifier, 0x82 becomes 0x81; 0x81 is gone.

@@ -7,6 +7,9 @@ cmake_minimum_required(VERSION 3.25)
 set(layers base ps analysis playlist subtitles mux matroska commands report)
 # The faces stand side by side on top; the tools above everything.
 set(faces cli ui)
+# The sample discs and the stream builders stand beside the commands: they
+# write streams and playlists, and run no command of the system's own.
+set(sampleBelow base ps analysis playlist subtitles mux matroska)
 
 function(allowed_below folder out)
     list(FIND layers ${folder} index)
@@ -14,15 +17,16 @@ function(allowed_below folder out)
         list(SUBLIST layers 0 ${index} below)
     elseif(folder IN_LIST faces)
         set(below ${layers})
+    elseif(folder STREQUAL "sample")
+        set(below ${sampleBelow})
     elseif(folder STREQUAL "tools")
-        # The sample discs are still built from the test support's builders.
-        set(below ${layers} ${faces} tests)
+        set(below ${layers} ${faces} sample)
     endif()
     set(${out} ${below} PARENT_SCOPE)
 endfunction()
 
 set(violations "")
-foreach(folder IN LISTS layers faces ITEMS tools)
+foreach(folder IN LISTS layers faces ITEMS sample tools)
     allowed_below(${folder} below)
     file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
          ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)

@@ -15,9 +15,9 @@
 
 #include "base/errors.h"
 #include "base/file_io.h"
+#include "sample/command.h"
+#include "sample/evo_builder.h"
 #include "tests/matroska/matroska_view.h"
-#include "tests/support/command.h"
-#include "tests/support/evo_builder.h"
 #ifndef _WIN32
 #include "tests/support/file_size_limit.h"
 #endif
@@ -25,7 +25,7 @@
 namespace tarnwick::matroska {
 namespace {
 
-using test::Bytes;
+using sample::Bytes;
 
 constexpr std::int64_t kMs = 1'000'000;
 
@@ -64,7 +64,7 @@ struct Frame {
 
 // A frame's bytes tell its place: no two frames of a test are alike.
 Bytes frameBytes(std::size_t index, std::size_t size = 24) {
-    Bytes bytes = test::counting(size, static_cast<std::uint8_t>(index * 7));
+    Bytes bytes = sample::counting(size, static_cast<std::uint8_t>(index * 7));
     bytes[0] = static_cast<std::uint8_t>(index);
     bytes[1] = static_cast<std::uint8_t>(index >> 8);
     return bytes;
@@ -93,9 +93,9 @@ class MatroskaWriterTest : public testing::Test {
         return view();
     }
 
-    test::MatroskaView view() const { return test::viewMatroska(test::readFile(path)); }
+    test::MatroskaView view() const { return test::viewMatroska(sample::readFile(path)); }
 
-    test::TempDir dir{"tarnwick_matroska"};
+    sample::TempDir dir{"tarnwick_matroska"};
     std::string path = dir.file("out.mkv");
 };
 
@@ -367,7 +367,7 @@ TEST_F(MatroskaWriterTest, AWriterGoneWithoutFinishLeavesNoMatroskaFile) {
                              n == 0);
         }
     }
-    const Bytes file = test::readFile(path);
+    const Bytes file = sample::readFile(path);
     ASSERT_GT(file.size(), 50'000u) << "what was written is there";
     EXPECT_EQ(file[0], 0xEC) << "a Void holds the EBML header's place";
     EXPECT_THROW(test::viewMatroska(file), std::runtime_error);
@@ -412,7 +412,7 @@ TEST_F(MatroskaWriterTest, AFailedWriteIsAStreamWriteErrorAndLeavesNoMatroskaFil
                 }
             }
         }
-        const Bytes file = test::readFile(path);
+        const Bytes file = sample::readFile(path);
         ASSERT_FALSE(file.empty());
         EXPECT_EQ(file[0], 0xEC) << "no EBML header";
         EXPECT_THROW(test::viewMatroska(file), std::runtime_error);

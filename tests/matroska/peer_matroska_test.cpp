@@ -21,20 +21,20 @@
 #include "matroska/matroska_writer.h"
 #include "matroska/pcm_track.h"
 #include "mux/lpcm_samples.h"
+#include "sample/command.h"
+#include "sample/evo_builder.h"
+#include "sample/lpcm_builder.h"
 #include "tests/matroska/matroska_view.h"
-#include "tests/support/command.h"
-#include "tests/support/evo_builder.h"
 #include "tests/support/file_size_limit.h"
-#include "tests/support/lpcm_builder.h"
 #include "tests/support/mux_inputs.h"
 #include "tests/support/wav_reader.h"
 
 namespace tarnwick::matroska {
 namespace {
 
-using test::Bytes;
-using test::shellQuote;
-using test::operator+=;
+using sample::Bytes;
+using sample::shellQuote;
+using sample::operator+=;
 
 constexpr std::int64_t kMs = 1'000'000;
 
@@ -145,7 +145,7 @@ TrackInput ac3Track(const Bytes& stream, std::size_t frameBytes) {
 TrackInput pcmTrackInput(const LpcmFormat& format, const std::vector<std::int32_t>& samples) {
     // Groups of four samples with more than two channels, as ffmpeg and the
     // converter lay them out.
-    const Bytes payload = test::lpcmPayload(format, samples, format.channels > 2 ? 4 : 0);
+    const Bytes payload = sample::lpcmPayload(format, samples, format.channels > 2 ? 4 : 0);
     const LpcmLayout layout = lpcmLayout(format);
     const std::size_t blocks = payload.size() / static_cast<std::size_t>(layout.blockBytes);
     Bytes converted(blocks * static_cast<std::size_t>(layout.outputBlockBytes(format.channels)));
@@ -241,7 +241,7 @@ class PeerMatroska : public testing::Test {
     void SetUp() override {
         for (const char* program :
              {"mkvmerge", "mkvinfo", "mkvextract", "ffmpeg", "ffprobe", "mediaconch"}) {
-            if (!test::haveProgram(program)) {
+            if (!sample::haveProgram(program)) {
                 GTEST_SKIP() << program
                              << " is not installed; scripts/install-deps.sh test installs "
                                 "mkvtoolnix, ffmpeg and mediaconch";
@@ -261,14 +261,15 @@ class PeerMatroska : public testing::Test {
             "-c:a ac3 -b:a 192k -f ac3 " +
             shellQuote(ac3));
         std::vector<TrackInput> tracks;
-        tracks.push_back(h264Track(test::readFile(h264), 40 * kMs));
+        tracks.push_back(h264Track(sample::readFile(h264), 40 * kMs));
         tracks.back().spec.language = "en";
         tracks.back().spec.name = "Picture";
-        tracks.push_back(ac3Track(test::readFile(ac3), 768));  // 192 kb/s * 32 ms
+        tracks.push_back(ac3Track(sample::readFile(ac3), 768));  // 192 kb/s * 32 ms
         tracks.back().spec.language = "ger";
         tracks.back().spec.name = "Deutsch";
         tracks.back().spec.isDefault = false;
-        tracks.push_back(pcmTrackInput(pcmFormat, test::lpcmTestSamples(24, 6 * 48000 * 3 / 2, 3)));
+        tracks.push_back(
+            pcmTrackInput(pcmFormat, sample::lpcmTestSamples(24, 6 * 48000 * 3 / 2, 3)));
         tracks.back().spec.language = "fr";
         tracks.back().spec.name = "PCM 5.1";
         tracks.push_back(pgsTrack(test::pgsStream(9000, 3)));
@@ -278,7 +279,7 @@ class PeerMatroska : public testing::Test {
     }
 
     static nlohmann::json identify(const std::string& path) {
-        const auto result = test::runCommand("mkvmerge -J " + shellQuote(path));
+        const auto result = sample::runCommand("mkvmerge -J " + shellQuote(path));
         return nlohmann::json::parse(result.output, nullptr, false);
     }
 
@@ -290,7 +291,7 @@ class PeerMatroska : public testing::Test {
         bool operator==(const Packet&) const = default;
     };
     static std::vector<Packet> packets(const std::string& path, std::size_t stream) {
-        const auto result = test::runCommand(
+        const auto result = sample::runCommand(
             "ffprobe -v error -select_streams " + std::to_string(stream) +
             " -show_entries packet=pts,size,flags -of csv=p=0 " + shellQuote(path));
         EXPECT_EQ(result.status, 0);
@@ -311,7 +312,7 @@ class PeerMatroska : public testing::Test {
 
     // MediaConch's implementation checks of a file, as XML.
     static std::string mediaconch(const std::string& path) {
-        const auto result = test::runCommand("mediaconch -mc -fx " + shellQuote(path) + " 2>&1");
+        const auto result = sample::runCommand("mediaconch -mc -fx " + shellQuote(path) + " 2>&1");
         EXPECT_EQ(result.status, 0) << result.output;
         return result.output;
     }
@@ -342,11 +343,11 @@ class PeerMatroska : public testing::Test {
         const std::string out = dir.file("payloads.bin");
         test::runFfmpeg("-i " + shellQuote(path) + " -map 0:" + std::to_string(stream) +
                         " -c copy -f data " + shellQuote(out));
-        return test::readFile(out);
+        return sample::readFile(out);
     }
 
     const LpcmFormat pcmFormat{24, 48000, 6};
-    test::TempDir dir{"tarnwick_peer_matroska"};
+    sample::TempDir dir{"tarnwick_peer_matroska"};
     std::string path = dir.file("all.mkv");
 };
 
@@ -393,11 +394,11 @@ TEST_F(PeerMatroska, MkvmergeAndMkvinfoReadEveryTrackAndTheDuration) {
 
     // mkvmerge reads every cluster when it writes the file anew: status 1
     // would be warnings, 2 errors.
-    const auto remux = test::runCommand("mkvmerge -o " + shellQuote(dir.file("remux.mkv")) + " " +
-                                        shellQuote(path) + " 2>&1");
+    const auto remux = sample::runCommand("mkvmerge -o " + shellQuote(dir.file("remux.mkv")) + " " +
+                                          shellQuote(path) + " 2>&1");
     EXPECT_EQ(remux.status, 0) << remux.output;
 
-    const auto info = test::runCommand("mkvinfo --all " + shellQuote(path) + " 2>&1");
+    const auto info = sample::runCommand("mkvinfo --all " + shellQuote(path) + " 2>&1");
     EXPECT_EQ(info.status, 0) << info.output;
     for (const char* part : {"Segment information", "Tracks", "Cluster", "Cues", "Chapters"}) {
         EXPECT_NE(info.output.find(part), std::string::npos) << part;
@@ -424,11 +425,11 @@ TEST_F(PeerMatroska, FfmpegReadsBackTheFramesAndTimesThatWentIn) {
     const std::string raw = dir.file("pcm.raw");
     test::runFfmpeg("-i " + shellQuote(path) + " -map 0:2 -f s24le -c:a pcm_s24le " +
                     shellQuote(raw));
-    EXPECT_EQ(test::littleEndianSamples(test::readFile(raw), 3),
-              test::lpcmTestSamples(24, 6 * 48000 * 3 / 2, 3));
+    EXPECT_EQ(test::littleEndianSamples(sample::readFile(raw), 3),
+              sample::lpcmTestSamples(24, 6 * 48000 * 3 / 2, 3));
     // ffmpeg's decode of the video runs through every picture.
-    const auto decoded = test::runCommand("ffmpeg -nostdin -v error -i " + shellQuote(path) +
-                                          " -map 0:0 -f null - 2>&1");
+    const auto decoded = sample::runCommand("ffmpeg -nostdin -v error -i " + shellQuote(path) +
+                                            " -map 0:0 -f null - 2>&1");
     EXPECT_EQ(decoded.status, 0);
     EXPECT_EQ(decoded.output, "");
 }
@@ -440,7 +441,7 @@ TEST_F(PeerMatroska, MediaConchFindsNoErrorAndTheCuesLeadToKeyFrames) {
     EXPECT_NE(report.find("MKV-ELEMENT-VALID-PARENT"), std::string::npos) << report;
     EXPECT_EQ(failures(report), std::vector<std::string>{}) << report;
 
-    const auto file = test::viewMatroska(test::readFile(path));
+    const auto file = test::viewMatroska(sample::readFile(path));
     std::size_t videoCues = 0;
     for (const test::ViewCue& cue : file.cues) {
         if (cue.track != 1) {
@@ -463,7 +464,7 @@ TEST_F(PeerMatroska, MkvextractGivesTheChaptersBack) {
     auto tracks = allKinds();
     writeFile(path, tracks,
               {{1000 * kMs, "Middle", "de"}, {0, "Opening", "en"}, {9000 * kMs, "Past", "en"}});
-    const auto result = test::runCommand("mkvextract " + shellQuote(path) + " chapters - 2>&1");
+    const auto result = sample::runCommand("mkvextract " + shellQuote(path) + " chapters - 2>&1");
     ASSERT_EQ(result.status, 0) << result.output;
     const std::string& xml = result.output;
     const auto opening = xml.find("<ChapterString>Opening</ChapterString>");
@@ -511,13 +512,13 @@ TEST_F(PeerMatroska, AFullDiskIsAStreamWriteErrorAndNoPeerTakesTheFile) {
         << json.dump();
     EXPECT_FALSE(json.is_discarded() ? false : json["container"].value("recognized", false))
         << json.dump();
-    const auto probe = test::runCommand("ffprobe -v error " + shellQuote(path) + " 2>&1");
+    const auto probe = sample::runCommand("ffprobe -v error " + shellQuote(path) + " 2>&1");
     EXPECT_NE(probe.status, 0) << probe.output;
 }
 
 TEST_F(PeerMatroska, LanguagesAreWrittenAsMkvmergeNamesThem) {
     // mkvmerge's own table: name | ISO 639-3 | ISO 639-2 | ISO 639-1.
-    const auto result = test::runCommand("mkvmerge --list-languages");
+    const auto result = sample::runCommand("mkvmerge --list-languages");
     ASSERT_EQ(result.status, 0);
     std::istringstream lines(result.output);
     std::string line;

@@ -15,7 +15,7 @@
 namespace tarnwick {
 namespace {
 
-using test::shellQuote;
+using sample::shellQuote;
 
 // The feature's chapters at 00:00:00:00, 00:12:34:12, 01:05:00:01 and
 // 02:00:00:23 of a playlist with that time base.
@@ -80,15 +80,15 @@ TEST(ChapterXml, ChaptersWithoutAKnownTimeAreLeftOutAndNamed) {
 class ChapterXmlPeer : public test::MkvmergeTest {
   protected:
     // Muxes a short AC-3 file with the chapter file; mkvmerge's exit status.
-    test::CommandResult muxWithChapters(const std::string& chapterFile) {
+    sample::CommandResult muxWithChapters(const std::string& chapterFile) {
         return mkvmerge("-o " + shellQuote(dir.file("out.mkv")) + " --chapters " +
                         shellQuote(chapterFile) + " " + shellQuote(ffmpegInput("tone.ac3")));
     }
 
     // The chapters mkvmerge stored, as mkvextract writes them.
     std::vector<std::string> storedStarts() {
-        const test::CommandResult result =
-            test::runCommand("mkvextract " + shellQuote(dir.file("out.mkv")) + " chapters -");
+        const sample::CommandResult result =
+            sample::runCommand("mkvextract " + shellQuote(dir.file("out.mkv")) + " chapters -");
         EXPECT_EQ(result.status, 0);
         return chapterStarts(result.output);
     }
@@ -99,7 +99,7 @@ TEST_F(ChapterXmlPeer, MkvmergeStoresTheTimesAndNames) {
         SCOPED_TRACE(c.timeBase);
         const std::string file = dir.file("chapters.xml");
         test::writeText(file, chapterXml(tidewaterChapters(c.timeBase).marks, "en"));
-        const test::CommandResult result = muxWithChapters(file);
+        const sample::CommandResult result = muxWithChapters(file);
         ASSERT_EQ(result.status, 0) << result.output;
         EXPECT_EQ(storedStarts(), c.starts);
         EXPECT_EQ(identify(dir.file("out.mkv"))["chapters"][0]["num_entries"], 4);
@@ -114,11 +114,11 @@ TEST_F(ChapterXmlPeer, NamesThatNeedEscapingOrCleaningArriveAsText) {
     };
     const std::string file = dir.file("chapters.xml");
     test::writeText(file, chapterXml(marks, "FR"));
-    const test::CommandResult result = muxWithChapters(file);
+    const sample::CommandResult result = muxWithChapters(file);
     ASSERT_EQ(result.status, 0) << result.output;
 
-    const test::CommandResult stored =
-        test::runCommand("mkvextract " + shellQuote(dir.file("out.mkv")) + " chapters -");
+    const sample::CommandResult stored =
+        sample::runCommand("mkvextract " + shellQuote(dir.file("out.mkv")) + " chapters -");
     pugi::xml_document document;
     ASSERT_TRUE(document.load_string(stored.output.c_str())) << stored.output;
     std::vector<std::string> names;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/command.h"
-#include "tests/support/lpcm_builder.h"
+#include "sample/command.h"
+#include "sample/lpcm_builder.h"
 #include "tests/support/lpcm_run.h"
 #include "tests/support/parser_run.h"
 #include "tests/support/wav_reader.h"
@@ -16,8 +16,8 @@
 namespace tarnwick {
 namespace {
 
-using test::Bytes;
-using test::operator+;
+using sample::Bytes;
+using sample::operator+;
 using Samples = std::vector<std::int32_t>;
 
 // What the WAV file should hold for disc samples of `bits` bits: 16 bits as
@@ -35,12 +35,12 @@ Samples inWav(const Samples& samples, int bits) {
 class LpcmWav : public testing::Test {
   protected:
     std::string wavPath() const { return dir.file("audio.wav"); }
-    test::WavContents wav() const { return test::readWav(test::readFile(wavPath())); }
+    test::WavContents wav() const { return test::readWav(sample::readFile(wavPath())); }
     Samples wavSamples(int bits) const {
         return test::littleEndianSamples(wav().data, bits == 16 ? 2 : 3);
     }
 
-    test::TempDir dir{"tarnwick_lpcm_wav"};
+    sample::TempDir dir{"tarnwick_lpcm_wav"};
 };
 
 // Samples in the description's layout come back unchanged, with packets
@@ -60,9 +60,9 @@ TEST_F(LpcmWav, SamplesComeBackAsTheyWentIn) {
                      std::to_string(format.channels) + " ch, " + std::to_string(format.sampleRate));
         const std::size_t frames = 4000;
         const Samples samples =
-            test::lpcmTestSamples(format.bitsPerSample, frames * format.channels);
-        const Bytes stream = test::lpcmProgramStream(test::lpcmHeader(format),
-                                                     test::lpcmPayload(format, samples), 1999);
+            sample::lpcmTestSamples(format.bitsPerSample, frames * format.channels);
+        const Bytes stream = sample::lpcmProgramStream(sample::lpcmHeader(format),
+                                                       sample::lpcmPayload(format, samples), 1999);
         const auto run =
             test::writeLpcmWav(stream, wavPath(), test::blockCuts(stream.size(), 5000));
 
@@ -94,9 +94,9 @@ TEST_F(LpcmWav, MultichannelGroupsAreFourSamplesLong) {
         SCOPED_TRACE(std::to_string(format.bitsPerSample) + " bits, " +
                      std::to_string(format.channels) + " ch");
         const Samples samples =
-            test::lpcmTestSamples(format.bitsPerSample, 1200 * format.channels, 7);
-        const Bytes stream = test::lpcmProgramStream(test::lpcmHeader(format),
-                                                     test::lpcmPayload(format, samples, 4), 1999);
+            sample::lpcmTestSamples(format.bitsPerSample, 1200 * format.channels, 7);
+        const Bytes stream = sample::lpcmProgramStream(
+            sample::lpcmHeader(format), sample::lpcmPayload(format, samples, 4), 1999);
         const auto run = test::writeLpcmWav(stream, wavPath(), {});
         EXPECT_EQ(run.frames, 1200u);
         EXPECT_EQ(wavSamples(format.bitsPerSample), inWav(samples, format.bitsPerSample));
@@ -106,29 +106,29 @@ TEST_F(LpcmWav, MultichannelGroupsAreFourSamplesLong) {
 // Wherever a read block cuts a packet's payload, the file is the same.
 TEST_F(LpcmWav, EveryCutOfAPayloadGivesTheSameFile) {
     const LpcmFormat format{20, 48000, 2};
-    const Samples samples = test::lpcmTestSamples(format.bitsPerSample, 2 * 1000, 3);
-    const Bytes stream =
-        test::lpcmProgramStream(test::lpcmHeader(format), test::lpcmPayload(format, samples), 1003);
+    const Samples samples = sample::lpcmTestSamples(format.bitsPerSample, 2 * 1000, 3);
+    const Bytes stream = sample::lpcmProgramStream(sample::lpcmHeader(format),
+                                                   sample::lpcmPayload(format, samples), 1003);
     test::writeLpcmWav(stream, wavPath(), {});
-    const Bytes whole = test::readFile(wavPath());
+    const Bytes whole = sample::readFile(wavPath());
     // The second packet's payload: after its pack header, PES header and substream header.
-    const std::size_t payload = test::kPackSize + 14 + 14 + 7;
+    const std::size_t payload = sample::kPackSize + 14 + 14 + 7;
     for (std::size_t cut = payload - 2; cut < payload + 24; ++cut) {
         test::writeLpcmWav(stream, wavPath(), {cut, cut + 1, cut + 7});
-        EXPECT_EQ(test::readFile(wavPath()), whole) << "cut at " << cut;
+        EXPECT_EQ(sample::readFile(wavPath()), whole) << "cut at " << cut;
     }
 }
 
 TEST_F(LpcmWav, AFormatChangeEndsTheFileAndIsReportedOnce) {
     const LpcmFormat first{24, 48000, 2};
     const LpcmFormat second{16, 48000, 2};
-    const Samples before = test::lpcmTestSamples(24, 2 * 1000, 5);
-    Bytes firstPayload = test::lpcmPayload(first, before);
+    const Samples before = sample::lpcmTestSamples(24, 2 * 1000, 5);
+    Bytes firstPayload = sample::lpcmPayload(first, before);
     firstPayload.resize(firstPayload.size() - 5);  // the last group broken off
-    const Bytes stream =
-        test::lpcmProgramStream(test::lpcmHeader(first), firstPayload) +
-        test::lpcmProgramStream(test::lpcmHeader(second),
-                                test::lpcmPayload(second, test::lpcmTestSamples(16, 2 * 3000)));
+    const Bytes stream = sample::lpcmProgramStream(sample::lpcmHeader(first), firstPayload) +
+                         sample::lpcmProgramStream(
+                             sample::lpcmHeader(second),
+                             sample::lpcmPayload(second, sample::lpcmTestSamples(16, 2 * 3000)));
 
     const auto run = test::writeLpcmWav(stream, wavPath(), test::blockCuts(stream.size(), 4096));
 
@@ -153,12 +153,12 @@ TEST_F(LpcmWav, AFormatChangeEndsTheFileAndIsReportedOnce) {
 
 TEST_F(LpcmWav, AnUnreadableHeaderBeforeTheFirstFormatIsSkipped) {
     const LpcmFormat format{16, 48000, 2};
-    Bytes reserved = test::lpcmHeader(format);
+    Bytes reserved = sample::lpcmHeader(format);
     reserved[4] = 0xC1;  // quantization 3: reserved
-    const Samples samples = test::lpcmTestSamples(16, 2 * 2000, 9);
+    const Samples samples = sample::lpcmTestSamples(16, 2 * 2000, 9);
     const Bytes stream =
-        test::lpcmProgramStream(reserved, test::filled(3000, 0x55)) +
-        test::lpcmProgramStream(test::lpcmHeader(format), test::lpcmPayload(format, samples));
+        sample::lpcmProgramStream(reserved, sample::filled(3000, 0x55)) +
+        sample::lpcmProgramStream(sample::lpcmHeader(format), sample::lpcmPayload(format, samples));
     const auto run = test::writeLpcmWav(stream, wavPath(), {});
     ASSERT_GE(run.results.size(), 3u);
     EXPECT_EQ(run.results[0], LpcmChunkResult::NoFormat);
@@ -166,7 +166,8 @@ TEST_F(LpcmWav, AnUnreadableHeaderBeforeTheFirstFormatIsSkipped) {
     EXPECT_EQ(run.results[2], LpcmChunkResult::Written);
     EXPECT_EQ(wavSamples(16), samples);
 
-    test::writeLpcmWav(test::lpcmProgramStream(reserved, test::filled(3000, 0x55)), wavPath(), {});
+    test::writeLpcmWav(sample::lpcmProgramStream(reserved, sample::filled(3000, 0x55)), wavPath(),
+                       {});
     EXPECT_EQ(std::filesystem::file_size(wavPath()), 0u) << "no format, no WAV header";
 }
 
@@ -178,15 +179,15 @@ TEST_F(LpcmWav, AStreamThatBreaksOffKeepsItsWholeGroups) {
         SCOPED_TRACE(std::to_string(format.bitsPerSample) + " bits, " +
                      std::to_string(format.channels) + " ch");
         const Samples samples =
-            test::lpcmTestSamples(format.bitsPerSample, format.channels * 800, 11);
-        Bytes stream = test::lpcmProgramStream(
-            test::lpcmHeader(format),
-            test::lpcmPayload(format, samples, format.channels > 2 ? 4 : 0), 1999);
+            sample::lpcmTestSamples(format.bitsPerSample, format.channels * 800, 11);
+        Bytes stream = sample::lpcmProgramStream(
+            sample::lpcmHeader(format),
+            sample::lpcmPayload(format, samples, format.channels > 2 ? 4 : 0), 1999);
         // Cut the last packet's payload in half, as a file that ends early does.
         const std::size_t payloadBytes =
-            test::lpcmPayload(format, samples, format.channels > 2 ? 4 : 0).size();
+            sample::lpcmPayload(format, samples, format.channels > 2 ? 4 : 0).size();
         const std::size_t lastBytes = payloadBytes % 1999 == 0 ? 1999 : payloadBytes % 1999;
-        const std::size_t lastPayload = stream.size() - test::kPackSize + 14 + 14 + 7;
+        const std::size_t lastPayload = stream.size() - sample::kPackSize + 14 + 14 + 7;
         stream.resize(lastPayload + lastBytes / 2);
         const auto run = test::writeLpcmWav(stream, wavPath(), {});
         const auto file = wav();
@@ -202,9 +203,9 @@ TEST_F(LpcmWav, AStreamThatBreaksOffKeepsItsWholeGroups) {
 
 TEST_F(LpcmWav, PastTheRiffLimitTheFileIsRf64) {
     const LpcmFormat format{24, 48000, 2};
-    const Samples samples = test::lpcmTestSamples(24, 2 * 1000, 13);
+    const Samples samples = sample::lpcmTestSamples(24, 2 * 1000, 13);
     const Bytes stream =
-        test::lpcmProgramStream(test::lpcmHeader(format), test::lpcmPayload(format, samples));
+        sample::lpcmProgramStream(sample::lpcmHeader(format), sample::lpcmPayload(format, samples));
     test::writeLpcmWav(stream, wavPath(), {}, 5000);
     const auto file = wav();
     EXPECT_EQ(file.riffTag, "RF64");
@@ -216,8 +217,8 @@ TEST_F(LpcmWav, PastTheRiffLimitTheFileIsRf64) {
 
 TEST_F(LpcmWav, ClosingTwiceAndWritingAfterCloseAreHarmless) {
     const LpcmFormat format{16, 48000, 2};
-    const Bytes stream = test::lpcmProgramStream(
-        test::lpcmHeader(format), test::lpcmPayload(format, test::lpcmTestSamples(16, 400)));
+    const Bytes stream = sample::lpcmProgramStream(
+        sample::lpcmHeader(format), sample::lpcmPayload(format, sample::lpcmTestSamples(16, 400)));
     const auto parsed = test::runParser(stream, {}, PassMode::Demux);
     LpcmWavWriter writer(wavPath());
     ASSERT_FALSE(parsed.chunks.empty());

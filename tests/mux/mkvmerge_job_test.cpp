@@ -19,7 +19,7 @@
 namespace tarnwick {
 namespace {
 
-using test::shellQuote;
+using sample::shellQuote;
 
 // The job's files made without a guard.
 std::unique_ptr<OutputFile> plainFiles(const std::string& path) {
@@ -41,7 +41,7 @@ class MkvmergeJobPeer : public test::MkvmergeTest {
         std::filesystem::create_directories(dir.path() / "elsewhere");
         job.prefix = dir.file("out/FEATURE_1");
         WrittenMkvmergeJob written = writeMkvmergeJob(job, plainFiles);
-        const test::CommandResult result =
+        const sample::CommandResult result =
             mkvmerge("@../out/FEATURE_1.mkvmerge.json", dir.file("elsewhere"));
         EXPECT_EQ(result.status, 0) << result.output << readText(written.jobFile);
         return written;
@@ -49,7 +49,7 @@ class MkvmergeJobPeer : public test::MkvmergeTest {
 
     // Where each stream of a file starts, by ffprobe, in ms.
     static std::vector<double> startTimesMs(const std::string& path) {
-        const test::CommandResult result = test::runCommand(
+        const sample::CommandResult result = sample::runCommand(
             "ffprobe -v error -show_entries stream=start_time -of json " + shellQuote(path));
         EXPECT_EQ(result.status, 0);
         const nlohmann::json probe = nlohmann::json::parse(result.output, nullptr, false);
@@ -66,9 +66,9 @@ class MkvmergeJobPeer : public test::MkvmergeTest {
 
 TEST_F(MkvmergeJobPeer, EveryTrackWithItsCodecLanguageNameAndDefaultFlagTheTitleAndChapters) {
     const std::string vc1 = dir.file("video.vc1");
-    test::writeFile(vc1, test::vc1Stream(/*withFrameRate=*/false));
+    sample::writeFile(vc1, test::vc1Stream(/*withFrameRate=*/false));
     const std::string subtitles = dir.file("subtitles.sup");
-    test::writeFile(subtitles, test::pgsStream(0));
+    sample::writeFile(subtitles, test::pgsStream(0));
 
     MkvmergeJob job;
     job.title = "Tidewater — Director's Cut";
@@ -149,7 +149,7 @@ TEST_F(MkvmergeJobPeer, AudioAndSubtitlesStartAtTheirDelaysFromTheFirstPicture) 
         {"v.h264", MuxInputKind::H264Video, "a.ac3", MuxInputKind::Ac3Audio, 7506, 0},
     };
     const std::string subtitles = dir.file("s.sup");
-    test::writeFile(subtitles, test::pgsStream(0));
+    sample::writeFile(subtitles, test::pgsStream(0));
     for (const SyncCase& c : cases) {
         SCOPED_TRACE(std::string(c.video) + " " + c.audio + " " + std::to_string(c.audioDelay));
         MkvmergeJob job;
@@ -207,7 +207,7 @@ TEST(MkvmergeJob, ArgumentsFollowTheRulesForDefaultsDelaysRatesAndOddValues) {
 }
 
 TEST(MkvmergeJob, TheFileIsTheArgumentsAsAJsonArrayAndChaptersOnlyWhenThereAreAny) {
-    test::TempDir dir("tarnwick_mux");
+    sample::TempDir dir("tarnwick_mux");
     MkvmergeJob job;
     job.prefix = dir.file("F");
     job.title = "T";
@@ -218,7 +218,7 @@ TEST(MkvmergeJob, TheFileIsTheArgumentsAsAJsonArrayAndChaptersOnlyWhenThereAreAn
     EXPECT_EQ(written.chaptersFile, "");
     EXPECT_EQ(nlohmann::json::parse(readText(written.jobFile)),
               nlohmann::json(mkvmergeArguments(job).arguments));
-    EXPECT_EQ(test::filesIn(dir.path()), std::vector<std::string>{"F.mkvmerge.json"});
+    EXPECT_EQ(sample::filesIn(dir.path()), std::vector<std::string>{"F.mkvmerge.json"});
 
     job.chapters = {{0, "One"}};
     written = writeMkvmergeJob(job, plainFiles);
@@ -232,7 +232,7 @@ TEST(MkvmergeJob, TheFileIsTheArgumentsAsAJsonArrayAndChaptersOnlyWhenThereAreAn
 // A track that starts 33 ms before the first picture moves everything else
 // 33 ms later, the chapters with the pictures they start at.
 TEST(MkvmergeJob, ChaptersMoveWithTheVideo) {
-    test::TempDir dir("tarnwick_mux");
+    sample::TempDir dir("tarnwick_mux");
     MkvmergeJob job;
     job.prefix = dir.file("F");
     job.chapterLanguage = "en";
@@ -252,7 +252,7 @@ TEST(MkvmergeJob, ChaptersMoveWithTheVideo) {
 // codes let through must be ones it takes: every two-letter code it lists,
 // and three-letter codes that it lists or takes when given.
 TEST_F(MkvmergeJobPeer, LanguageCodesAreThoseMkvmergeTakes) {
-    const test::CommandResult list = test::runCommand("mkvmerge --list-languages");
+    const sample::CommandResult list = sample::runCommand("mkvmerge --list-languages");
     ASSERT_EQ(list.status, 0);
     std::set<std::string> listed;
     std::istringstream lines(list.output);

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "tests/support/command.h"
+#include "sample/command.h"
 #include "tests/support/mux_inputs.h"
 
 namespace tarnwick::test {
@@ -18,7 +18,7 @@ class MkvmergeTest : public testing::Test {
   protected:
     void SetUp() override {
         for (const char* program : {"mkvmerge", "mkvextract", "ffmpeg", "ffprobe"}) {
-            if (!haveProgram(program)) {
+            if (!sample::haveProgram(program)) {
                 GTEST_SKIP() << program
                              << " is not installed; scripts/install-deps.sh test installs "
                                 "mkvtoolnix and ffmpeg";
@@ -28,13 +28,16 @@ class MkvmergeTest : public testing::Test {
 
     // Runs mkvmerge with the arguments (shell-quoted by the caller) from
     // `folder`; the exit status and what it printed.
-    static CommandResult mkvmerge(const std::string& arguments, const std::string& folder = ".") {
-        return runCommand("cd " + shellQuote(folder) + " && mkvmerge " + arguments + " 2>&1");
+    static sample::CommandResult mkvmerge(const std::string& arguments,
+                                          const std::string& folder = ".") {
+        return sample::runCommand("cd " + sample::shellQuote(folder) + " && mkvmerge " + arguments +
+                                  " 2>&1");
     }
 
     // `mkvmerge -J` of a file.
     static nlohmann::json identify(const std::string& path) {
-        const CommandResult result = runCommand("mkvmerge -J " + shellQuote(path));
+        const sample::CommandResult result =
+            sample::runCommand("mkvmerge -J " + sample::shellQuote(path));
         EXPECT_EQ(result.status, 0) << result.output;
         return nlohmann::json::parse(result.output, nullptr, false);
     }
@@ -46,7 +49,7 @@ class MkvmergeTest : public testing::Test {
         return path;
     }
 
-    TempDir dir{"tarnwick_mux"};
+    sample::TempDir dir{"tarnwick_mux"};
 };
 
 }  // namespace tarnwick::test

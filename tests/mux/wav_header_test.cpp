@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "tests/support/evo_builder.h"
+#include "sample/evo_builder.h"
 #include "tests/support/wav_reader.h"
 
 namespace tarnwick {
 namespace {
 
-using test::Bytes;
-using test::operator+;
+using sample::Bytes;
+using sample::operator+;
 
 // Expected headers are spelled out field by field after the WAVE and RF64
 // descriptions, one field per line.

@@ -8,40 +8,41 @@
 
 #include "commands/demux_command.h"
 #include "commands/read_evo.h"
-#include "tests/support/command.h"
+#include "sample/command.h"
+#include "sample/evo_builder.h"
 #include "tests/support/disc_fixture.h"
-#include "tests/support/evo_builder.h"
 
 namespace tarnwick {
 namespace {
 
-using test::Bytes;
-using test::shellQuote;
+using sample::Bytes;
+using sample::shellQuote;
 
 class PeerDemux : public testing::Test, public test::DiscFixture {
   protected:
     void SetUp() override {
-        if (!test::haveProgram("ffmpeg")) {
+        if (!sample::haveProgram("ffmpeg")) {
             GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh test installs it)";
         }
         state.options.eWorkdir = dir.path().string();
     }
 
     void ffmpeg(const std::string& arguments) {
-        const auto result = test::runCommand("ffmpeg -nostdin -v error -y " + arguments + " 2>&1");
+        const auto result =
+            sample::runCommand("ffmpeg -nostdin -v error -y " + arguments + " 2>&1");
         ASSERT_EQ(result.status, 0) << result.output;
     }
 
     // A subpicture stream in a program stream of our own, for ffmpeg to copy.
     std::string subtitleSource() {
-        test::EvoMuxer muxer;
+        sample::EvoMuxer muxer;
         for (int n = 0; n < 4; ++n) {
             Bytes unit = {0x00, 0x40, 0x00, 0x20};
             unit.resize(0x40, 0x11);
             muxer.addUnit({0xBD, 0x20, {}}, unit, 90000 + 45000 * n);
         }
         const std::string path = dir.file("subs.vob");
-        test::writeFile(path, muxer.bytes());
+        sample::writeFile(path, muxer.bytes());
         return path;
     }
 
@@ -52,7 +53,7 @@ class PeerDemux : public testing::Test, public test::DiscFixture {
         demuxCommand(state, host);
     }
 
-    Bytes output(const std::string& name) { return test::readFile(dir.file(name)); }
+    Bytes output(const std::string& name) { return sample::readFile(dir.file(name)); }
 };
 
 TEST_F(PeerDemux, Mpeg2VideoAndAc3AudioMatchFfmpegStreamCopy) {
@@ -80,7 +81,7 @@ TEST_F(PeerDemux, Mpeg2VideoAndAc3AudioMatchFfmpegStreamCopy) {
 
 TEST_F(PeerDemux, H264VideoAndAc3AudioMatchFfmpegStreamCopy) {
     const std::string source = dir.file("MOVIE.VOB");
-    const auto encoders = test::runCommand("ffmpeg -hide_banner -encoders 2>/dev/null");
+    const auto encoders = sample::runCommand("ffmpeg -hide_banner -encoders 2>/dev/null");
     if (encoders.output.find("libx264") == std::string::npos) {
         GTEST_SKIP() << "this ffmpeg has no H.264 encoder";
     }

@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "sample/command.h"
+#include "sample/encoded_piece.h"
+#include "sample/encoded_sample.h"
 #include "tests/peer/subtitle_shots.h"
-#include "tests/support/command.h"
-#include "tools/encoded_piece.h"
-#include "tools/encoded_sample.h"
 
 namespace tarnwick {
 namespace {
 
-using test::shellQuote;
+using sample::shellQuote;
 
 // Three times a piece of two seconds: every stream starts over inside
 // either file, and the cut between the files (at 3 s) lies inside a piece.
@@ -36,9 +36,9 @@ constexpr int kPieceSeconds = 2;
 // Start time in seconds per stream, as ffprobe reads a file, keyed by the
 // stream's id in a program stream ("0x1e2", "0xc0", ...), else its index.
 std::map<std::string, double> startTimes(const std::string& file) {
-    const auto probe =
-        test::runCommand("ffprobe -v error -show_entries stream=index,id,start_time -of csv=p=0 " +
-                         shellQuote(file));
+    const auto probe = sample::runCommand(
+        "ffprobe -v error -show_entries stream=index,id,start_time -of csv=p=0 " +
+        shellQuote(file));
     EXPECT_EQ(probe.status, 0) << file;
     std::map<std::string, double> starts;
     std::istringstream lines(probe.output);
@@ -54,7 +54,7 @@ class EncodedSampleMkv : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         for (const char* program : {"ffmpeg", "ffprobe", "mkvmerge"}) {
-            if (!test::haveProgram(program)) {
+            if (!sample::haveProgram(program)) {
                 skipped_ = std::string(program) +
                            " is not installed (scripts/install-deps.sh test installs it)";
                 return;
@@ -66,7 +66,7 @@ class EncodedSampleMkv : public testing::Test {
             skipped_ = error.what();
             return;
         }
-        dir_ = new test::TempDir("tarnwick_encoded");
+        dir_ = new sample::TempDir("tarnwick_encoded");
         try {
             disc_ = sample::writeEncodedSampleDisc(dir_->path() / "disc", kSeconds, kPieceSeconds);
         } catch (const std::runtime_error& error) {
@@ -79,7 +79,7 @@ class EncodedSampleMkv : public testing::Test {
                   " --playlist " + shellQuote(disc_.playlist.string()) +
                   " --ext codec --mkvmerge -o " + shellQuote(out) + " >/dev/null",
               "mkvmerge -q @" + shellQuote(out + "/FEATURE_1.mkvmerge.json")}) {
-            const auto run = test::runCommand(command + " 2>&1");
+            const auto run = sample::runCommand(command + " 2>&1");
             if (run.status != 0) {
                 failure_ = command + "\n" + run.output;
                 return;
@@ -98,7 +98,7 @@ class EncodedSampleMkv : public testing::Test {
         ASSERT_EQ(failure_, "");
     }
 
-    static inline test::TempDir* dir_ = nullptr;
+    static inline sample::TempDir* dir_ = nullptr;
     static inline sample::SampleDisc disc_;
     static inline std::string mkv_;
     static inline std::string skipped_;
@@ -106,7 +106,7 @@ class EncodedSampleMkv : public testing::Test {
 };
 
 TEST_F(EncodedSampleMkv, ListsEveryTrackTheTitleAndChaptersAsThePlaylistSays) {
-    const auto identify = test::runCommand("mkvmerge -J " + shellQuote(mkv_));
+    const auto identify = sample::runCommand("mkvmerge -J " + shellQuote(mkv_));
     ASSERT_EQ(identify.status, 0);
     const auto json = nlohmann::json::parse(identify.output);
     struct Track {
@@ -149,11 +149,11 @@ TEST_F(EncodedSampleMkv, ListsEveryTrackTheTitleAndChaptersAsThePlaylistSays) {
 }
 
 TEST_F(EncodedSampleMkv, FfmpegDecodesEveryAudioAndVideoTrackWithoutError) {
-    const auto decode = test::runCommand("ffmpeg -nostdin -v error -i " + shellQuote(mkv_) +
-                                         " -map 0:v -map 0:a -f null - 2>&1");
+    const auto decode = sample::runCommand("ffmpeg -nostdin -v error -i " + shellQuote(mkv_) +
+                                           " -map 0:v -map 0:a -f null - 2>&1");
     EXPECT_EQ(decode.status, 0);
     EXPECT_EQ(decode.output, "");
-    const auto count = test::runCommand(
+    const auto count = sample::runCommand(
         "ffprobe -v error -select_streams v -count_packets -show_entries stream=nb_read_packets "
         "-of csv=p=0 " +
         shellQuote(mkv_));
@@ -186,8 +186,8 @@ TEST_F(EncodedSampleMkv, SubtitlesShowThePicturesThatWerePutIn) {
     const auto rgbaOf = [](const test::PlacedUnit& unit, int value) {
         const test::Rgb rgb = test::rgbOf(unit.content.palette[value], test::kBt709);
         const auto clamp = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
-        return test::Bytes{clamp(rgb.r), clamp(rgb.g), clamp(rgb.b),
-                           static_cast<std::uint8_t>(255 - unit.content.transparency[value])};
+        return sample::Bytes{clamp(rgb.r), clamp(rgb.g), clamp(rgb.b),
+                             static_cast<std::uint8_t>(255 - unit.content.transparency[value])};
     };
     const auto units = sample::encodedSampleSubpictures(kSeconds);
     for (int stream = 0; stream < 3; ++stream) {

@@ -7,29 +7,30 @@
 
 #include <string>
 
-#include "tests/support/command.h"
-#include "tests/support/evo_builder.h"
+#include "sample/command.h"
+#include "sample/evo_builder.h"
+#include "sample/lpcm_builder.h"
 #include "tests/support/ffprobe_values.h"
-#include "tests/support/lpcm_builder.h"
 #include "tests/support/lpcm_run.h"
 #include "tests/support/wav_reader.h"
 
 namespace tarnwick {
 namespace {
 
-using test::Bytes;
-using test::shellQuote;
+using sample::Bytes;
+using sample::shellQuote;
 
 class PeerLpcmWav : public testing::Test {
   protected:
     void SetUp() override {
-        if (!test::haveProgram("ffmpeg") || !test::haveProgram("ffprobe")) {
+        if (!sample::haveProgram("ffmpeg") || !sample::haveProgram("ffprobe")) {
             GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh test installs it)";
         }
     }
 
     void ffmpeg(const std::string& arguments) {
-        const auto result = test::runCommand("ffmpeg -nostdin -v error -y " + arguments + " 2>&1");
+        const auto result =
+            sample::runCommand("ffmpeg -nostdin -v error -y " + arguments + " 2>&1");
         ASSERT_EQ(result.status, 0) << result.output;
     }
 
@@ -38,7 +39,7 @@ class PeerLpcmWav : public testing::Test {
         const std::string raw = dir.file("ffmpeg." + rawFormat);
         ffmpeg("-i " + shellQuote(source) + " -map 0:a:0 -f " + rawFormat + " -c:a pcm_" +
                rawFormat + " " + shellQuote(raw));
-        return test::readFile(raw);
+        return sample::readFile(raw);
     }
 
     std::map<std::string, std::string> probe(const std::string& path) {
@@ -50,11 +51,11 @@ class PeerLpcmWav : public testing::Test {
     }
 
     test::LpcmRun toWav(const std::string& source, const std::string& wav) {
-        const Bytes stream = test::readFile(source);
+        const Bytes stream = sample::readFile(source);
         return test::writeLpcmWav(stream, wav, test::blockCuts(stream.size()));
     }
 
-    test::TempDir dir{"tarnwick_peer_lpcm"};
+    sample::TempDir dir{"tarnwick_peer_lpcm"};
 };
 
 TEST_F(PeerLpcmWav, WavSamplesEqualFfmpegsDecodeOfItsOwnStreams) {
@@ -94,7 +95,7 @@ TEST_F(PeerLpcmWav, WavSamplesEqualFfmpegsDecodeOfItsOwnStreams) {
         EXPECT_EQ(run.format, (LpcmFormat{c.bits, c.sampleRate, c.channels}));
         EXPECT_EQ(run.droppedBytes, 0u);
         const Bytes expected = ffmpegDecode(source, c.bits == 16 ? "s16le" : "s24le");
-        const Bytes samples = test::readWav(test::readFile(wav)).data;
+        const Bytes samples = test::readWav(sample::readFile(wav)).data;
         EXPECT_EQ(samples.size(),
                   static_cast<std::size_t>(c.sampleRate) * 3 / 2 * c.channels * (c.bits / 8))
             << "a second and a half";
@@ -109,7 +110,7 @@ TEST_F(PeerLpcmWav, WavSamplesEqualFfmpegsDecodeOfItsOwnStreams) {
         if (c.bits == 16 && c.channels <= 2) {
             // A plain PCM header names no speakers; readers take one or two
             // channels as mono or stereo, and ffprobe prints no layout.
-            EXPECT_EQ(test::readWav(test::readFile(wav)).formatTag, 1);
+            EXPECT_EQ(test::readWav(sample::readFile(wav)).formatTag, 1);
         } else {
             EXPECT_EQ(ours.at("channel_layout"), c.layout);
         }
@@ -135,17 +136,17 @@ TEST_F(PeerLpcmWav, TwentyBitStreamsDecodeAsFfmpegDecodesThem) {
         SCOPED_TRACE(std::to_string(format.channels) + " channels at " +
                      std::to_string(format.sampleRate));
         const auto samples =
-            test::lpcmTestSamples(20, static_cast<std::size_t>(format.channels) * 24000, 21);
+            sample::lpcmTestSamples(20, static_cast<std::size_t>(format.channels) * 24000, 21);
         const std::string source = dir.file("lpcm20.vob");
         const std::string wav = dir.file("lpcm20.wav");
-        test::writeFile(
-            source, test::lpcmProgramStream(test::lpcmHeader(format),
-                                            test::lpcmPayload(format, samples, c.groupSamples)));
+        sample::writeFile(source, sample::lpcmProgramStream(
+                                      sample::lpcmHeader(format),
+                                      sample::lpcmPayload(format, samples, c.groupSamples)));
 
         toWav(source, wav);
         const Bytes decoded = ffmpegDecode(source, "s32le");
         const auto theirs = test::littleEndianSamples(decoded, 4);
-        const auto ours = test::littleEndianSamples(test::readWav(test::readFile(wav)).data, 3);
+        const auto ours = test::littleEndianSamples(test::readWav(sample::readFile(wav)).data, 3);
         ASSERT_EQ(ours.size(), samples.size());
         ASSERT_EQ(theirs.size(), samples.size());
         for (std::size_t n = 0; n < samples.size(); ++n) {
@@ -167,12 +168,12 @@ TEST_F(PeerLpcmWav, TwentyBitStreamsDecodeAsFfmpegDecodesThem) {
 // ffmpeg reads an RF64 file with its sizes in ds64 as the samples written.
 TEST_F(PeerLpcmWav, FfmpegReadsTheRf64Form) {
     const LpcmFormat format{24, 48000, 6};
-    const auto samples = test::lpcmTestSamples(24, 6 * 4800, 5);
+    const auto samples = sample::lpcmTestSamples(24, 6 * 4800, 5);
     const std::string wav = dir.file("large.wav");
-    const Bytes stream =
-        test::lpcmProgramStream(test::lpcmHeader(format), test::lpcmPayload(format, samples, 4));
+    const Bytes stream = sample::lpcmProgramStream(sample::lpcmHeader(format),
+                                                   sample::lpcmPayload(format, samples, 4));
     test::writeLpcmWav(stream, wav, {}, 10000);
-    ASSERT_EQ(test::readWav(test::readFile(wav)).riffTag, "RF64");
+    ASSERT_EQ(test::readWav(sample::readFile(wav)).riffTag, "RF64");
 
     const auto probed = probe(wav);
     EXPECT_EQ(probed.at("channels"), "6");

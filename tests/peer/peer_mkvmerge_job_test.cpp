@@ -12,18 +12,18 @@
 
 #include "commands/demux_command.h"
 #include "commands/read_evo.h"
-#include "tests/support/command.h"
+#include "sample/command.h"
 #include "tests/support/disc_fixture.h"
 
 namespace tarnwick {
 namespace {
 
-using test::shellQuote;
+using sample::shellQuote;
 
 // Start time in seconds per stream type ("video", "audio") as ffprobe reads
 // a file.
 std::map<std::string, double> startTimes(const std::string& file) {
-    const auto result = test::runCommand(
+    const auto result = sample::runCommand(
         "ffprobe -v error -show_entries stream=codec_type,start_time -of csv=p=0 " +
         shellQuote(file));
     EXPECT_EQ(result.status, 0) << file;
@@ -49,13 +49,13 @@ class PeerMkvmergeJob : public testing::Test, public test::DiscFixture {
   protected:
     void SetUp() override {
         for (const char* program : {"ffmpeg", "ffprobe", "mkvmerge"}) {
-            if (!test::haveProgram(program)) {
+            if (!sample::haveProgram(program)) {
                 GTEST_SKIP() << program << " is not installed (scripts/install-deps.sh test)";
             }
         }
     }
     void run(const std::string& command) {
-        const auto result = test::runCommand(command + " 2>&1");
+        const auto result = sample::runCommand(command + " 2>&1");
         ASSERT_EQ(result.status, 0) << command << "\n" << result.output;
     }
 };
@@ -72,7 +72,7 @@ TEST_F(PeerMkvmergeJob, TheJobsMkvKeepsTheSourcesAudioOffset) {
         {"H.264 + AC-3, audio 0.2 s late", "-c:v libx264 -preset veryfast -x264-params aud=1",
          "0.2"},
     };
-    const auto encoders = test::runCommand("ffmpeg -hide_banner -encoders 2>/dev/null");
+    const auto encoders = sample::runCommand("ffmpeg -hide_banner -encoders 2>/dev/null");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (std::string(c.video).find("libx264") != std::string::npos &&

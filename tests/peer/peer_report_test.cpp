@@ -10,32 +10,33 @@
 
 #include "commands/read_evo.h"
 #include "report/json_report.h"
-#include "tests/support/command.h"
+#include "sample/command.h"
 #include "tests/support/disc_fixture.h"
 
 namespace tarnwick {
 namespace {
 
-using test::shellQuote;
+using sample::shellQuote;
 
 class PeerReport : public testing::Test, public test::DiscFixture {
   protected:
     void SetUp() override {
-        if (!test::haveProgram("ffmpeg") || !test::haveProgram("ffprobe")) {
+        if (!sample::haveProgram("ffmpeg") || !sample::haveProgram("ffprobe")) {
             GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh test installs it)";
         }
     }
 
     void ffmpeg(const std::string& arguments) {
-        const auto result = test::runCommand("ffmpeg -nostdin -v error -y " + arguments + " 2>&1");
+        const auto result =
+            sample::runCommand("ffmpeg -nostdin -v error -y " + arguments + " 2>&1");
         ASSERT_EQ(result.status, 0) << result.output;
     }
 
     // ffprobe's start time of each stream, in milliseconds, by its index.
     std::map<int, double> startTimes(const std::string& path) {
-        const auto result =
-            test::runCommand("ffprobe -v error -show_entries stream=index,start_time -of csv=p=0 " +
-                             shellQuote(path));
+        const auto result = sample::runCommand(
+            "ffprobe -v error -show_entries stream=index,start_time -of csv=p=0 " +
+            shellQuote(path));
         EXPECT_EQ(result.status, 0);
         std::map<int, double> starts;
         std::istringstream lines(result.output);
@@ -86,7 +87,7 @@ TEST_F(PeerReport, Mpeg2WithTwoAc3StreamsOffsetByItsoffset) {
 }
 
 TEST_F(PeerReport, H264WithAc3) {
-    const auto encoders = test::runCommand("ffmpeg -hide_banner -encoders 2>/dev/null");
+    const auto encoders = sample::runCommand("ffmpeg -hide_banner -encoders 2>/dev/null");
     if (encoders.output.find("libx264") == std::string::npos) {
         GTEST_SKIP() << "this ffmpeg has no H.264 encoder";
     }

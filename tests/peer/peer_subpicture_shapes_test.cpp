@@ -19,15 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/command.h"
-#include "tools/encoded_sample.h"
+#include "sample/command.h"
+#include "sample/encoded_sample.h"
 
 namespace tarnwick {
 namespace {
 
+using sample::shellQuote;
 using sample::SubpictureShape;
 using sample::SubpictureShapes;
-using test::shellQuote;
 
 constexpr int kSeconds = 6;
 constexpr int kPieceSeconds = 2;
@@ -44,17 +44,17 @@ Made makeMkv(const std::string& source, const std::string& playlist, const std::
     Made made{"", folder, "", ""};
     const std::string stem = std::filesystem::path(source).stem().string();
     const std::string errors = folder + ".err";
-    const auto demux = test::runCommand(
+    const auto demux = sample::runCommand(
         shellQuote(TARNWICK_CLI_PROGRAM) + " demux " + shellQuote(source) +
         (playlist.empty() ? "" : " --playlist " + shellQuote(playlist)) +
         " --ext codec --mkvmerge -o " + shellQuote(folder) + " 2>" + shellQuote(errors));
-    const test::Bytes errorBytes = test::readFile(errors);
+    const sample::Bytes errorBytes = sample::readFile(errors);
     made.errors.assign(errorBytes.begin(), errorBytes.end());
     if (demux.status != 0) {
         made.failure = "tarnwick-cli demux: " + made.errors;
         return made;
     }
-    const auto merge = test::runCommand(
+    const auto merge = sample::runCommand(
         "mkvmerge -q @" + shellQuote(folder + "/" + stem + ".mkvmerge.json") + " 2>&1");
     if (merge.status != 0) {
         made.failure = "mkvmerge: " + merge.output;
@@ -66,7 +66,7 @@ Made makeMkv(const std::string& source, const std::string& playlist, const std::
 
 // Units of subpicture stream `id` ("0x20") as ffprobe counts them in a file.
 int ffmpegUnits(const std::string& file, const std::string& id) {
-    const auto probe = test::runCommand(
+    const auto probe = sample::runCommand(
         "ffprobe -v error -count_packets -show_entries "
         "stream=id,nb_read_packets -of csv=p=0 " +
         shellQuote(file));
@@ -86,7 +86,7 @@ int ffmpegUnits(const std::string& file, const std::string& id) {
 std::vector<int> mkvPictures(const std::string& mkv, int tracks) {
     std::vector<int> pictures;
     for (int track = 0; track < tracks; ++track) {
-        const auto frames = test::runCommand(
+        const auto frames = sample::runCommand(
             "ffprobe -v error -select_streams s:" + std::to_string(track) +
             " -show_frames -show_entries subtitle=num_rects -of csv=p=0 " + shellQuote(mkv));
         std::istringstream lines(frames.output);
@@ -107,7 +107,7 @@ struct Tracks {
 };
 
 Tracks tracksOf(const std::string& mkv) {
-    const auto identify = test::runCommand("mkvmerge -J " + shellQuote(mkv));
+    const auto identify = sample::runCommand("mkvmerge -J " + shellQuote(mkv));
     const auto json = nlohmann::json::parse(identify.output);
     Tracks tracks;
     for (const auto& track : json.at("tracks")) {
@@ -123,11 +123,11 @@ Tracks tracksOf(const std::string& mkv) {
 }
 
 // The demux's PGS files, in slot order.
-std::vector<test::Bytes> pgsFiles(const std::string& folder) {
-    std::vector<test::Bytes> files;
-    for (const std::string& name : test::filesIn(folder)) {
+std::vector<sample::Bytes> pgsFiles(const std::string& folder) {
+    std::vector<sample::Bytes> files;
+    for (const std::string& name : sample::filesIn(folder)) {
         if (name.ends_with(".sup")) {
-            files.push_back(test::readFile(folder + "/" + name));
+            files.push_back(sample::readFile(folder + "/" + name));
         }
     }
     return files;
@@ -141,7 +141,7 @@ class SubpictureShapesMkv : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         for (const char* program : {"ffmpeg", "ffprobe", "mkvmerge"}) {
-            if (!test::haveProgram(program)) {
+            if (!sample::haveProgram(program)) {
                 skipped_ = std::string(program) +
                            " is not installed (scripts/install-deps.sh test installs it)";
                 return;
@@ -152,7 +152,7 @@ class SubpictureShapesMkv : public testing::Test {
         } catch (const std::runtime_error& error) {
             skipped_ = error.what();
         }
-        dir_ = new test::TempDir("tarnwick_shapes");
+        dir_ = new sample::TempDir("tarnwick_shapes");
     }
     static void TearDownTestSuite() {
         delete pieces_;
@@ -172,7 +172,7 @@ class SubpictureShapesMkv : public testing::Test {
     }
 
     static inline sample::EncodedSamplePieces* pieces_ = nullptr;
-    static inline test::TempDir* dir_ = nullptr;
+    static inline sample::TempDir* dir_ = nullptr;
     static inline std::string skipped_;
 };
 
@@ -184,7 +184,7 @@ TEST_F(SubpictureShapesMkv, EveryShapeGivesAnMkvWithEveryStreamAndPicture) {
          SubpictureShape::StartsLate},
         {SubpictureShape::BackToBack, SubpictureShape::Pairs, SubpictureShape::FirstPacketPts},
     };
-    std::vector<std::vector<test::Bytes>> pgs;
+    std::vector<std::vector<sample::Bytes>> pgs;
     for (std::size_t d = 0; d < std::size(discs); ++d) {
         const SubpictureShapes& shapes = discs[d];
         SCOPED_TRACE("disc " + std::to_string(d));
@@ -260,9 +260,9 @@ TEST_F(SubpictureShapesMkv, AStreamOfDamagedUnitsOnlyIsLeftOut) {
 TEST_F(SubpictureShapesMkv, AProgramStreamMadeByFfmpeg) {
     const sample::SampleDisc written = disc("ffdisc", {});
     const std::string source = dir_->file("FFMADE.VOB");
-    const auto remux =
-        test::runCommand("ffmpeg -nostdin -v error -y -i " + shellQuote(written.feature1.string()) +
-                         " -map 0:v -map 0:s -c copy -f vob " + shellQuote(source));
+    const auto remux = sample::runCommand(
+        "ffmpeg -nostdin -v error -y -i " + shellQuote(written.feature1.string()) +
+        " -map 0:v -map 0:s -c copy -f vob " + shellQuote(source));
     ASSERT_EQ(remux.status, 0);
     const Made made = makeMkv(source, "", dir_->file("ffout"));
     ASSERT_EQ(made.failure, "");

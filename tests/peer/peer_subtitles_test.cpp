@@ -17,34 +17,34 @@
 #include "base/file_io.h"
 #include "commands/demux_command.h"
 #include "commands/read_evo.h"
+#include "sample/command.h"
+#include "sample/evo_builder.h"
+#include "sample/subpicture_units.h"
 #include "subtitles/dvd_palette.h"
 #include "subtitles/subpicture_to_pgs.h"
 #include "tests/peer/subtitle_shots.h"
-#include "tests/support/command.h"
 #include "tests/support/disc_fixture.h"
-#include "tests/support/evo_builder.h"
-#include "tests/support/subpicture_units.h"
 
 namespace tarnwick {
 namespace {
 
-using test::Bytes;
+using sample::Bytes;
+using sample::shellQuote;
 using test::Canvas;
 using test::kBt601;
 using test::kBt709;
 using test::Matrix;
 using test::PlacedUnit;
 using test::Rgb;
-using test::shellQuote;
 using test::Shot;
 
 // Runs of random values and lengths, so that every run code is used; the
 // fewer kinds of run are allowed, the shorter they are (and the larger
 // the coded picture).
-test::IndexPicture randomPicture(int width, int height, int values, std::uint32_t seed,
-                                 int runKinds = 10) {
+sample::IndexPicture randomPicture(int width, int height, int values, std::uint32_t seed,
+                                   int runKinds = 10) {
     std::mt19937 random(seed);
-    test::IndexPicture picture{width, height, {}};
+    sample::IndexPicture picture{width, height, {}};
     while (picture.pixels.size() < static_cast<std::size_t>(width) * height) {
         const int lengths[] = {1, 2, 3, 5, 9, 12, 40, 70, 140, 300};
         const int length = lengths[random() % static_cast<unsigned>(runKinds)];
@@ -58,7 +58,7 @@ test::IndexPicture randomPicture(int width, int height, int values, std::uint32_
 class PeerSubtitles : public testing::Test, public test::DiscFixture {
   protected:
     void SetUp() override {
-        if (!test::haveProgram("ffmpeg")) {
+        if (!sample::haveProgram("ffmpeg")) {
             GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh test installs it)";
         }
         state.options.eWorkdir = dir.path().string();
@@ -68,10 +68,10 @@ class PeerSubtitles : public testing::Test, public test::DiscFixture {
     // The units in a program stream of their own (substream 0x20), demuxed
     // by us into the raw subpicture file, which we then convert.
     std::string evoOf(const std::vector<PlacedUnit>& units) {
-        test::EvoMuxer muxer;
+        sample::EvoMuxer muxer;
         muxer.addNavigationPack(0, 0, {0xBD});
         for (const PlacedUnit& unit : units) {
-            muxer.addUnit({0xBD, 0x20, {}}, test::subpictureUnit(unit.content), unit.pts);
+            muxer.addUnit({0xBD, 0x20, {}}, sample::subpictureUnit(unit.content), unit.pts);
         }
         return writeEvo("SUBS.EVO", muxer.bytes());
     }
@@ -82,7 +82,7 @@ class PeerSubtitles : public testing::Test, public test::DiscFixture {
         readEvoCommand(state, host);
         demuxCommand(state, host);
         std::string raw;
-        for (const auto& name : test::filesIn(dir.path())) {
+        for (const auto& name : sample::filesIn(dir.path())) {
             if (name.ends_with(".sup")) {
                 raw = dir.file(name);
             }
@@ -92,21 +92,21 @@ class PeerSubtitles : public testing::Test, public test::DiscFixture {
         OutputFile out(sup);
         subtitles::SubpictureToPgs converter(
             out, [&](const std::string& warning) { warnings.push_back(warning); }, options);
-        converter.addDemuxedBytes(test::readFile(raw));
+        converter.addDemuxedBytes(sample::readFile(raw));
         converter.finish();
         out.close();
         return sup;
     }
 
     void expectMkvmergeTakes(const std::string& sup) {
-        if (!test::haveProgram("mkvmerge")) {
+        if (!sample::haveProgram("mkvmerge")) {
             GTEST_SKIP() << "mkvmerge is not installed (scripts/install-deps.sh test installs it)";
         }
         const std::string mkv = dir.file("converted.mkv");
-        const auto merge =
-            test::runCommand("mkvmerge -q -o " + shellQuote(mkv) + " " + shellQuote(sup) + " 2>&1");
+        const auto merge = sample::runCommand("mkvmerge -q -o " + shellQuote(mkv) + " " +
+                                              shellQuote(sup) + " 2>&1");
         ASSERT_EQ(merge.status, 0) << merge.output;
-        const auto identify = test::runCommand("mkvmerge -J " + shellQuote(mkv));
+        const auto identify = sample::runCommand("mkvmerge -J " + shellQuote(mkv));
         ASSERT_EQ(identify.status, 0) << identify.output;
         EXPECT_NE(identify.output.find("\"codec_id\": \"S_HDMV/PGS\""), std::string::npos)
             << identify.output;
@@ -128,7 +128,7 @@ TEST_F(PeerSubtitles, DvdStyleUnitsShowTheSamePicturesAsPgs) {
     const Canvas canvas{720, 480};
     std::vector<PlacedUnit> units;
     {
-        test::SubpictureContent content;
+        sample::SubpictureContent content;
         content.x = 100;
         content.y = 300;
         content.picture = randomPicture(520, 40, 4, 1);
@@ -138,7 +138,7 @@ TEST_F(PeerSubtitles, DvdStyleUnitsShowTheSamePicturesAsPgs) {
     {
         // Large enough to be cut over several packets; other colours and
         // contrasts, shown a little after its PTS.
-        test::SubpictureContent content;
+        sample::SubpictureContent content;
         content.x = 20;
         content.y = 20;
         content.picture = randomPicture(680, 120, 4, 2, 4);
@@ -149,7 +149,7 @@ TEST_F(PeerSubtitles, DvdStyleUnitsShowTheSamePicturesAsPgs) {
         units.push_back({content, 5 * 90000});
     }
     {
-        test::SubpictureContent content;
+        sample::SubpictureContent content;
         content.x = 0;
         content.y = 400;
         content.picture = randomPicture(720, 80, 4, 3);
@@ -158,7 +158,7 @@ TEST_F(PeerSubtitles, DvdStyleUnitsShowTheSamePicturesAsPgs) {
         content.stopDelay = 90;
         units.push_back({content, 10 * 90000});
     }
-    ASSERT_GT(test::subpictureUnit(units[1].content).size(), 2 * test::kPackSize);
+    ASSERT_GT(sample::subpictureUnit(units[1].content).size(), 2 * sample::kPackSize);
 
     const std::string evo = evoOf(units);
     const auto source = test::renderSubtitles(dir, evo, canvas, defaultPaletteOption());
@@ -192,13 +192,13 @@ int objectSegments(const Bytes& sup) {
 
 // A palette of colours all over the range (kept inside RGB by both
 // matrices, so that no decoder clips them), and transparencies from opaque to clear.
-std::vector<test::YCbCr> hdPalette(std::uint32_t seed) {
+std::vector<sample::YCbCr> hdPalette(std::uint32_t seed) {
     std::mt19937 random(seed);
-    std::vector<test::YCbCr> palette;
+    std::vector<sample::YCbCr> palette;
     while (palette.size() < 256) {
-        const test::YCbCr colour{static_cast<std::uint8_t>(16 + random() % 220),
-                                 static_cast<std::uint8_t>(16 + random() % 225),
-                                 static_cast<std::uint8_t>(16 + random() % 225)};
+        const sample::YCbCr colour{static_cast<std::uint8_t>(16 + random() % 220),
+                                   static_cast<std::uint8_t>(16 + random() % 225),
+                                   static_cast<std::uint8_t>(16 + random() % 225)};
         auto inside = [](Rgb c) {
             return std::min({c.r, c.g, c.b}) > 4 && std::max({c.r, c.g, c.b}) < 251;
         };
@@ -223,8 +223,8 @@ TEST_F(PeerSubtitles, HdUnitsShowTheSamePicturesAsPgs) {
     const Canvas canvas{1920, 1080};
     std::vector<PlacedUnit> units;
     {
-        test::SubpictureContent content;
-        content.layout = test::UnitLayout::Hd;
+        sample::SubpictureContent content;
+        content.layout = sample::UnitLayout::Hd;
         content.x = 300;
         content.y = 850;
         content.picture = randomPicture(1200, 120, 256, 11);
@@ -236,8 +236,8 @@ TEST_F(PeerSubtitles, HdUnitsShowTheSamePicturesAsPgs) {
     {
         // Coded in more than 64 KiB, so the PGS object takes several
         // segments; values 0-3 use the short colour code.
-        test::SubpictureContent content;
-        content.layout = test::UnitLayout::Hd;
+        sample::SubpictureContent content;
+        content.layout = sample::UnitLayout::Hd;
         content.x = 100;
         content.y = 100;
         content.picture = randomPicture(1000, 150, 256, 21, 3);
@@ -247,7 +247,7 @@ TEST_F(PeerSubtitles, HdUnitsShowTheSamePicturesAsPgs) {
         content.stopDelay = 300;
         units.push_back({content, 8 * 90000});
     }
-    ASSERT_GT(test::subpictureUnit(units[1].content).size(), 3 * test::kPackSize);
+    ASSERT_GT(sample::subpictureUnit(units[1].content).size(), 3 * sample::kPackSize);
 
     const std::string evo = evoOf(units);
     const auto source = test::renderSubtitles(dir, evo, canvas);
@@ -265,7 +265,7 @@ TEST_F(PeerSubtitles, HdUnitsShowTheSamePicturesAsPgs) {
     std::vector<std::string> warnings;
     const std::string sup = convertedSup(evo, {}, warnings);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
-    EXPECT_GE(objectSegments(test::readFile(sup)), 1 + 2) << "the second picture in several";
+    EXPECT_GE(objectSegments(sample::readFile(sup)), 1 + 2) << "the second picture in several";
     test::expectSameShots(test::renderSubtitles(dir, sup, canvas, "-f sup"), kBt709, source, kBt601,
                           canvas, "ffmpeg from our PGS");
     expectMkvmergeTakes(sup);

@@ -19,7 +19,7 @@ constexpr std::int64_t kTimeTolerance = 180;
 // ffmpeg's decoders round Y, Cb, Cr to RGB in their own ways.
 constexpr int kColourTolerance = 2;
 
-bool blank(const Bytes& rgba) {
+bool blank(const sample::Bytes& rgba) {
     for (std::size_t n = 3; n < rgba.size(); n += 4) {
         if (rgba[n] != 0) {
             return false;
@@ -29,13 +29,13 @@ bool blank(const Bytes& rgba) {
 }
 
 std::string readText(const std::string& path) {
-    const Bytes bytes = test::readFile(path);
+    const sample::Bytes bytes = sample::readFile(path);
     return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace
 
-Rgb rgbOf(const YCbCr& c, Matrix m) {
+Rgb rgbOf(const sample::YCbCr& c, Matrix m) {
     const double y = (c.y - 16) * 255.0 / 219.0;
     const double cb = (c.cb - 128) * 255.0 / 224.0;
     const double cr = (c.cr - 128) * 255.0 / 224.0;
@@ -47,7 +47,7 @@ Rgb rgbOf(const YCbCr& c, Matrix m) {
     return {round(r), round(g), round(b)};
 }
 
-YCbCr ycbcrOf(Rgb c, Matrix m) {
+sample::YCbCr ycbcrOf(Rgb c, Matrix m) {
     const double y = m.kr * c.r + (1 - m.kr - m.kb) * c.g + m.kb * c.b;
     auto code = [](double v) {
         return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
@@ -56,19 +56,21 @@ YCbCr ycbcrOf(Rgb c, Matrix m) {
             code(128 + (c.r - y) / (2 * (1 - m.kr)) * 224 / 255)};
 }
 
-std::vector<Shot> renderSubtitles(const TempDir& work, const std::string& input, Canvas canvas,
-                                  const std::string& inputOptions, int subtitleStream) {
+std::vector<Shot> renderSubtitles(const sample::TempDir& work, const std::string& input,
+                                  Canvas canvas, const std::string& inputOptions,
+                                  int subtitleStream) {
     const std::string frames = work.file("frames.rgba");
     const std::string log = work.file("render.log");
     const std::string size = std::to_string(canvas.width) + "x" + std::to_string(canvas.height);
-    const auto result = runCommand("ffmpeg -nostdin -hide_banner -y -copyts -canvas_size " + size +
-                                   " " + inputOptions + " -i " + shellQuote(input) +
-                                   " -filter_complex '[0:s:" + std::to_string(subtitleStream) +
-                                   "]format=rgba,showinfo' -fps_mode passthrough -f rawvideo " +
-                                   shellQuote(frames) + " 2>" + shellQuote(log));
+    const auto result =
+        sample::runCommand("ffmpeg -nostdin -hide_banner -y -copyts -canvas_size " + size + " " +
+                           inputOptions + " -i " + sample::shellQuote(input) +
+                           " -filter_complex '[0:s:" + std::to_string(subtitleStream) +
+                           "]format=rgba,showinfo' -fps_mode passthrough -f rawvideo " +
+                           sample::shellQuote(frames) + " 2>" + sample::shellQuote(log));
     const std::string text = readText(log);
     EXPECT_EQ(result.status, 0) << text;
-    const Bytes all = readFile(frames);
+    const sample::Bytes all = sample::readFile(frames);
     const std::size_t frameSize = static_cast<std::size_t>(canvas.width) * canvas.height * 4;
     // Times come in the stream's time base (milliseconds from Matroska).
     std::smatch base;
@@ -87,7 +89,7 @@ std::vector<Shot> renderSubtitles(const TempDir& work, const std::string& input,
             break;
         }
         Shot shot{std::stoll((*it)[2]) * numerator / denominator,
-                  Bytes(all.begin() + n * frameSize, all.begin() + (n + 1) * frameSize)};
+                  sample::Bytes(all.begin() + n * frameSize, all.begin() + (n + 1) * frameSize)};
         if (shots.empty() ? blank(shot.rgba) : shot.rgba == shots.back().rgba) {
             continue;
         }
@@ -96,16 +98,17 @@ std::vector<Shot> renderSubtitles(const TempDir& work, const std::string& input,
     return shots;
 }
 
-std::vector<Shot> expectedShots(const std::vector<PlacedUnit>& units, Canvas canvas,
-                                const std::function<Bytes(const PlacedUnit&, int)>& rgbaOf) {
+std::vector<Shot> expectedShots(
+    const std::vector<PlacedUnit>& units, Canvas canvas,
+    const std::function<sample::Bytes(const PlacedUnit&, int)>& rgbaOf) {
     std::vector<Shot> shots;
     for (const PlacedUnit& unit : units) {
         const auto& content = unit.content;
         Shot shot{unit.pts + content.startDelay * kDelayTicks,
-                  Bytes(static_cast<std::size_t>(canvas.width) * canvas.height * 4, 0)};
+                  sample::Bytes(static_cast<std::size_t>(canvas.width) * canvas.height * 4, 0)};
         for (int y = 0; y < content.picture.height; ++y) {
             for (int x = 0; x < content.picture.width; ++x) {
-                const Bytes rgba = rgbaOf(unit, content.picture.at(x, y));
+                const sample::Bytes rgba = rgbaOf(unit, content.picture.at(x, y));
                 std::copy(rgba.begin(), rgba.end(),
                           shot.rgba.begin() +
                               4 * ((content.y + y) * static_cast<std::ptrdiff_t>(canvas.width) +
@@ -116,7 +119,7 @@ std::vector<Shot> expectedShots(const std::vector<PlacedUnit>& units, Canvas can
         const std::int64_t stop = unit.pts + *content.stopDelay * kDelayTicks;
         const PlacedUnit* next = &unit == &units.back() ? nullptr : &unit + 1;
         if (next == nullptr || next->pts + next->content.startDelay * kDelayTicks > stop) {
-            shots.push_back({stop, Bytes(shots.back().rgba.size(), 0)});
+            shots.push_back({stop, sample::Bytes(shots.back().rgba.size(), 0)});
         }
     }
     return shots;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/command.h"
-#include "tests/support/evo_builder.h"
-#include "tests/support/subpicture_units.h"
+#include "sample/command.h"
+#include "sample/evo_builder.h"
+#include "sample/subpicture_units.h"
 
 namespace tarnwick::test {
 
@@ -22,12 +22,12 @@ struct Canvas {
 // One picture on the canvas as ffmpeg renders it (RGBA), from `pts` on.
 struct Shot {
     std::int64_t pts = 0;
-    Bytes rgba;
+    sample::Bytes rgba;
 };
 
 // A unit muxed into the test stream, with what it must show.
 struct PlacedUnit {
-    SubpictureContent content;
+    sample::SubpictureContent content;
     std::uint32_t pts = 0;
 };
 
@@ -48,21 +48,22 @@ struct Matrix {
 constexpr Matrix kBt601{0.299, 0.114};
 constexpr Matrix kBt709{0.2126, 0.0722};
 
-Rgb rgbOf(const YCbCr& c, Matrix m);
-YCbCr ycbcrOf(Rgb c, Matrix m);
+Rgb rgbOf(const sample::YCbCr& c, Matrix m);
+sample::YCbCr ycbcrOf(Rgb c, Matrix m);
 
 // Every change of the picture that ffmpeg renders from subtitle stream
 // `subtitleStream` of an input, on a canvas of the given size, with the time
 // it appears (90 kHz); blank pictures included, repeats left out. Its files
 // go into `work`.
-std::vector<Shot> renderSubtitles(const TempDir& work, const std::string& input, Canvas canvas,
-                                  const std::string& inputOptions = "", int subtitleStream = 0);
+std::vector<Shot> renderSubtitles(const sample::TempDir& work, const std::string& input,
+                                  Canvas canvas, const std::string& inputOptions = "",
+                                  int subtitleStream = 0);
 
 // What ffmpeg must show for the units: each picture from its start to its
 // stop (or until the next unit's picture takes its place), every pixel in
 // the colour and opacity its value names.
 std::vector<Shot> expectedShots(const std::vector<PlacedUnit>& units, Canvas canvas,
-                                const std::function<Bytes(const PlacedUnit&, int)>& rgbaOf);
+                                const std::function<sample::Bytes(const PlacedUnit&, int)>& rgbaOf);
 
 // Same pictures at the same times: opacity exact, and where a pixel is not
 // fully transparent the same colour, told by the Y, Cb, Cr that each

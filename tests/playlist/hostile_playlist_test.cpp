@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
-using test::operator+;
+using sample::operator+;
 
 class HostilePlaylist : public testing::Test, public test::DiscFixture {
   protected:
@@ -244,11 +244,12 @@ void HostilePlaylist::readGarbage(const std::string& text) {
 }
 
 TEST_F(HostilePlaylist, LabelsNeverNameFilesOutsideTheOutputFolder) {
-    test::EvoMuxer muxer;
+    sample::EvoMuxer muxer;
     for (int n = 0; n < 3; ++n) {
-        muxer.addUnit({0xE0, {}, {}}, test::Bytes{0, 0, 1, 0} + test::filled(500, 0x44), 9000 + n);
-        muxer.addUnit({0xBD, 0x80, {}}, test::filled(300, 0x55), 9000 + n);
-        muxer.addUnit({0xBD, 0x81, {}}, test::filled(300, 0x66), 9000 + n);
+        muxer.addUnit({0xE0, {}, {}}, sample::Bytes{0, 0, 1, 0} + sample::filled(500, 0x44),
+                      9000 + n);
+        muxer.addUnit({0xBD, 0x80, {}}, sample::filled(300, 0x55), 9000 + n);
+        muxer.addUnit({0xBD, 0x81, {}}, sample::filled(300, 0x66), 9000 + n);
     }
     choose(writeEvo("FEATURE_1.EVO", muxer.bytes()));
     writePlaylist(

@@ -11,10 +11,10 @@
 #include "base/file_io.h"
 #include "commands/read_xpl.h"
 #include "playlist/playlist_reader.h"
+#include "sample/sample_disc.h"
 #include "tests/playlist/playlist_samples.h"
 #include "tests/support/disc_fixture.h"
 #include "tests/support/system_reasons.h"
-#include "tools/sample_disc.h"
 
 namespace tarnwick {
 namespace {
@@ -251,7 +251,7 @@ TEST(PlaylistModel, LabelsAreThoseOfReadXpl) {
 }
 
 TEST(PlaylistModel, ReadsTheSampleDisc) {
-    test::TempDir dir("tarnwick_plmodel");
+    sample::TempDir dir("tarnwick_plmodel");
     const auto disc = sample::writeSampleDisc(dir.path() / "disc", 6);
     const Playlist playlist = readPlaylist(disc.playlist.string());
     const Title* title = titleForEvo(playlist, disc.feature1.stem().string());
@@ -301,7 +301,7 @@ TEST(PlaylistModel, MalformedXmlNamesTheLine) {
 }
 
 TEST(PlaylistModel, RefusesWhatIsNoPlaylistFile) {
-    test::TempDir dir("tarnwick_plmodel");
+    sample::TempDir dir("tarnwick_plmodel");
     const std::string path = dir.file("VPLST000.XPL");
     auto errorOf = [](const std::function<void()>& read) {
         try {

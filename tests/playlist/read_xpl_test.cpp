@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
-using test::operator+;
+using sample::operator+;
 using Status = test::RecordingHost::StatusText;
 
 std::vector<TreeNode> leaves(const Lines& texts) {
@@ -185,8 +185,8 @@ TEST_F(ReadXpl, AfterAContinuedReadTheFeatureIsLookedUpByItsOwnName) {
         "</Title>\n"
         "</Playlist>\n";
     writePlaylist(playlist);
-    test::EvoMuxer muxer;
-    muxer.addUnit({0xE0, {}, {}}, test::Bytes{0, 0, 1, 0} + test::filled(100, 0x44), 9000);
+    sample::EvoMuxer muxer;
+    muxer.addUnit({0xE0, {}, {}}, sample::Bytes{0, 0, 1, 0} + sample::filled(100, 0x44), 9000);
     choose(writeEvo("FEATURE_1.EVO", muxer.bytes()));
     writeEvo("FEATURE_2.EVO", muxer.bytes());
     state.options.cbDetails = false;
@@ -208,10 +208,10 @@ TEST_F(ReadXpl, StreamsTheTitleListsNoTrackForKeepTheirReadEvoBoxes) {
         "<Title id=\"t\">\n<Clip src=\"MOVIE.MAP\"/>\n"
         "<Audio streamNumber=\"2\" mediaAttr=\"1\" description=\"en\"/>\n"
         "</Title>\n</Playlist>\n");
-    test::EvoMuxer muxer;
-    muxer.addUnit({0xE0, {}, {}}, test::Bytes{0, 0, 1, 0} + test::filled(100, 0x44), 9000);
+    sample::EvoMuxer muxer;
+    muxer.addUnit({0xE0, {}, {}}, sample::Bytes{0, 0, 1, 0} + sample::filled(100, 0x44), 9000);
     for (const std::uint8_t substream : {0x80, 0x81, 0x82, 0x83}) {
-        muxer.addUnit({0xBD, substream, {}}, test::filled(100, substream), 9000);
+        muxer.addUnit({0xBD, substream, {}}, sample::filled(100, substream), 9000);
     }
     choose(writeEvo("MOVIE.EVO", muxer.bytes()));
     state.options.cbDetails = false;
@@ -245,9 +245,10 @@ TEST_F(ReadXpl, StreamsTheTitleListsNoTrackForKeepTheirReadEvoBoxes) {
     fs::create_directories(out);
     state.options.eWorkdir = out.string();
     demuxCommand(state, host);
-    EXPECT_EQ(test::filesIn(out), (Lines{"MOVIE.DD.stream.00.mpa", "MOVIE.DD.stream.01.en.mpa",
-                                         "MOVIE.DD.stream.02.mpa", "MOVIE.MPEG-2.stream.0.mpv"}));
-    EXPECT_EQ(test::readFile((out / "MOVIE.DD.stream.02.mpa").string()), test::filled(100, 0x82));
+    EXPECT_EQ(sample::filesIn(out), (Lines{"MOVIE.DD.stream.00.mpa", "MOVIE.DD.stream.01.en.mpa",
+                                           "MOVIE.DD.stream.02.mpa", "MOVIE.MPEG-2.stream.0.mpv"}));
+    EXPECT_EQ(sample::readFile((out / "MOVIE.DD.stream.02.mpa").string()),
+              sample::filled(100, 0x82));
 }
 
 TEST_F(ReadXpl, ATitleThatIsNotFoundChangesNeitherTreeNorBoxes) {

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/evo_builder.h"
+#include "sample/evo_builder.h"
 #include "tests/support/parser_run.h"
 
 namespace tarnwick {
 namespace {
 
-using test::Bytes;
-using test::operator+;
-using test::operator+=;
-using test::Pes;
+using sample::Bytes;
+using sample::operator+;
+using sample::operator+=;
+using sample::Pes;
 using test::runParser;
 using Lines = std::vector<std::string>;
 
@@ -47,11 +47,11 @@ Bytes vc1Packet(std::uint8_t extension, const Bytes& payload,
 TEST(PackParser, WorkedPrivateStream1PackGivesOneDolbyDigitalPlusChunk) {
     Bytes packet = {0x00, 0x00, 0x01, 0xBD, 0x07, 0xEC, 0x81, 0x80, 0x05, 0x21,
                     0x00, 0x01, 0x00, 0x01, 0xC0, 0x01, 0x00, 0x01, 0x0B, 0x77};
-    packet += test::counting(2034 - packet.size(), 0x10);
-    const Bytes input = test::packHeader() + packet;
+    packet += sample::counting(2034 - packet.size(), 0x10);
+    const Bytes input = sample::packHeader() + packet;
     ASSERT_EQ(input.size(), 2048u);
     // The builder writes exactly this pack for the same stream and payload.
-    EXPECT_EQ(test::pack({test::privateStream1(0xC0, slice(packet, 18, 2016), 0)}), input);
+    EXPECT_EQ(sample::pack({sample::privateStream1(0xC0, slice(packet, 18, 2016), 0)}), input);
 
     const auto run = runParser(input);
     ASSERT_EQ(run.chunks.size(), 1u);
@@ -89,11 +89,11 @@ TEST(PackParser, PrivateStream1SubstreamHeadersAreStrippedByKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << int(c.id));
-        EXPECT_EQ(test::substreamHeader(c.id).size(), c.stripped);
-        const Bytes data = test::counting(300, 0x40);
+        EXPECT_EQ(sample::substreamHeader(c.id).size(), c.stripped);
+        const Bytes data = sample::counting(300, 0x40);
         Pes pes;
         pes.streamId = 0xBD;
-        pes.payload = test::filled(c.stripped, c.id) + data;  // id then filler
+        pes.payload = sample::filled(c.stripped, c.id) + data;  // id then filler
         pes.payload[0] = c.id;
         Options noDetails;
         noDetails.cbDetails = false;
@@ -107,8 +107,8 @@ TEST(PackParser, PrivateStream1SubstreamHeadersAreStrippedByKind) {
 }
 
 TEST(PackParser, TimeStampsPtsOnlyAndPtsWithDts) {
-    const Bytes input = videoPacket(0xE0, test::counting(20), 1000, 900) +
-                        videoPacket(0xE0, test::counting(20), 2000);
+    const Bytes input = videoPacket(0xE0, sample::counting(20), 1000, 900) +
+                        videoPacket(0xE0, sample::counting(20), 2000);
     const auto run = runParser(input);
     ASSERT_EQ(run.chunks.size(), 2u);
     EXPECT_EQ(run.chunks[0].currentPts, 1000u);
@@ -174,7 +174,7 @@ TEST(PackParser, OnlyMpeg2AndVc1RegistrationCopyTheCurrentPts) {
 }
 
 TEST(PackParser, ExtendedStreamIdOtherThanVc1IsIgnored) {
-    const auto run = runParser(vc1Packet(0x57, test::counting(50)) + vc1Packet(0x55, {9, 9}));
+    const auto run = runParser(vc1Packet(0x57, sample::counting(50)) + vc1Packet(0x55, {9, 9}));
     ASSERT_EQ(run.chunks.size(), 1u);
     EXPECT_EQ(run.chunks[0].length, 2);
     EXPECT_EQ(run.lines, Lines{"VC-1 video stream 0 found!"});
@@ -183,7 +183,7 @@ TEST(PackParser, ExtendedStreamIdOtherThanVc1IsIgnored) {
 TEST(PackParser, VideoPayloadWithoutSlotTouchesNoTableEntry) {
     Pes noExtension;
     noExtension.streamId = 0xFD;
-    noExtension.payload = test::counting(10);
+    noExtension.payload = sample::counting(10);
     const auto run = runParser(pesPacket(noExtension));
     ASSERT_EQ(run.chunks.size(), 1u);
     EXPECT_EQ(run.chunks[0].kind, PayloadKind::Video);
@@ -201,36 +201,36 @@ TEST(PackParser, UnknownSubstreamIdsAndTheirThreeExceptions) {
         Lines lines;
         std::size_t lastPayloadSize;
     };
-    const Bytes data = test::counting(40, 0x50);
+    const Bytes data = sample::counting(40, 0x50);
     const Case cases[] = {
         {"0x90 after DD is ignored",
-         test::privateStream1(0x81, data) + test::privateStream1(0x90, data),
+         sample::privateStream1(0x81, data) + sample::privateStream1(0x90, data),
          {{PayloadKind::Audio, 1}},
          {"DD audio stream 1 found!"},
          40},
-        {"0x90 first is ignored", test::privateStream1(0x90, data), {}, {}, 0},
+        {"0x90 first is ignored", sample::privateStream1(0x90, data), {}, {}, 0},
         {"0xB9 after MLP is MLP slot 9",
-         test::privateStream1(0xB1, data) + test::privateStream1(0xB9, data),
+         sample::privateStream1(0xB1, data) + sample::privateStream1(0xB9, data),
          {{PayloadKind::Audio, 1}, {PayloadKind::Audio, 9}},
          {"MLP audio stream 1 found!"},
          40},
         {"0xA8 after LPCM is LPCM slot 8",
-         test::privateStream1(0xA2, data) + test::privateStream1(0xA8, data),
+         sample::privateStream1(0xA2, data) + sample::privateStream1(0xA8, data),
          {{PayloadKind::Audio, 2}, {PayloadKind::Audio, 8}},
          {"LPCM audio stream 2 found!"},
          40},
         {"0x05 before any known id is audio slot 5",
-         test::privateStream1(0x05, data),
+         sample::privateStream1(0x05, data),
          {{PayloadKind::Audio, 5}},
          {},
          40},
         {"0x05 after DD+ is ignored",
-         test::privateStream1(0xC0, data) + test::privateStream1(0x05, data),
+         sample::privateStream1(0xC0, data) + sample::privateStream1(0x05, data),
          {{PayloadKind::Audio, 0}},
          {"DD+ audio stream 0 found!"},
          40},
         {"0xB9 after DD is ignored",
-         test::privateStream1(0x82, data) + test::privateStream1(0xB9, data),
+         sample::privateStream1(0x82, data) + sample::privateStream1(0xB9, data),
          {{PayloadKind::Audio, 2}},
          {"DD audio stream 2 found!"},
          40},
@@ -251,10 +251,10 @@ TEST(PackParser, UnknownSubstreamIdsAndTheirThreeExceptions) {
 }
 
 TEST(PackParser, DolbyDigitalAndDtsHdShareASlot) {
-    const Bytes dd = test::counting(30, 0x00);
-    const Bytes dts = test::counting(30, 0x80);
+    const Bytes dd = sample::counting(30, 0x00);
+    const Bytes dts = sample::counting(30, 0x80);
     const auto run =
-        runParser(test::privateStream1(0x81, dd, 100) + test::privateStream1(0x89, dts, 200));
+        runParser(sample::privateStream1(0x81, dd, 100) + sample::privateStream1(0x89, dts, 200));
     EXPECT_EQ(run.lines, Lines{"DD audio stream 1 found!"});
     EXPECT_EQ(run.table.AudioCodes[1], 0x81);
     EXPECT_EQ(run.payloads.at({PayloadKind::Audio, 1}), dd + dts);
@@ -270,9 +270,9 @@ TEST(PackParser, HeaderEndingOnItsExtensionFlagsByteScansThePayload) {
     // nor PES_extension_flag_2 and is the last header byte: the packet's
     // payload is scanned like bytes between packets, so the MPEG-2 packet
     // inside it is found.
-    const Bytes inner = videoPacket(0xE0, test::counting(12, 0x20));
+    const Bytes inner = videoPacket(0xE0, sample::counting(12, 0x20));
     Bytes outer = {0x00, 0x00, 0x01, 0xFD, 0x00, 0x00, 0x81, 0x81, 0x06};
-    outer += test::timeStampField(0x2, 4500);
+    outer += sample::timeStampField(0x2, 4500);
     outer.push_back(0x0E);  // extension flags: reserved bits only
     outer += inner;
     const std::size_t length = outer.size() - 6;
@@ -283,7 +283,7 @@ TEST(PackParser, HeaderEndingOnItsExtensionFlagsByteScansThePayload) {
     ASSERT_EQ(run.chunks.size(), 1u);
     EXPECT_EQ(run.chunks[0].videoSlot, 0);
     EXPECT_EQ(run.chunks[0].videoCoding, VideoCoding::Mpeg2);
-    EXPECT_EQ(run.payloads.at({PayloadKind::Video, 0}), test::counting(12, 0x20));
+    EXPECT_EQ(run.payloads.at({PayloadKind::Video, 0}), sample::counting(12, 0x20));
     EXPECT_EQ(run.lines, Lines{"MPEG-2 video stream 0 found!"});
 }
 
@@ -294,20 +294,20 @@ TEST(PackParser, PstdFieldBeforeTheStreamIdExtension) {
     pes.pstd = true;
     pes.streamIdExtension = 0x56;
     pes.stuffing = 2;
-    pes.payload = test::counting(25);
+    pes.payload = sample::counting(25);
     const auto run = runParser(pesPacket(pes));
     ASSERT_EQ(run.chunks.size(), 1u);
     EXPECT_EQ(run.chunks[0].videoSlot, 1);
-    EXPECT_EQ(run.payloads.at({PayloadKind::Video, 1}), test::counting(25));
+    EXPECT_EQ(run.payloads.at({PayloadKind::Video, 1}), sample::counting(25));
 }
 
 TEST(PackParser, PstdFieldAloneEndsTheHeader) {
     Pes pes;
     pes.streamId = 0xE0;
     pes.pstd = true;
-    pes.payload = test::counting(25);
+    pes.payload = sample::counting(25);
     const auto run = runParser(pesPacket(pes));
-    EXPECT_EQ(run.payloads.at({PayloadKind::Video, 0}), test::counting(25));
+    EXPECT_EQ(run.payloads.at({PayloadKind::Video, 0}), sample::counting(25));
 }
 
 TEST(PackParser, SkippedPacketsHideTheirBytesAndStartCodesInPayloadsAreData) {
@@ -317,7 +317,7 @@ TEST(PackParser, SkippedPacketsHideTheirBytesAndStartCodesInPayloadsAreData) {
     privateStream2 += fakePacket;
     Bytes padding = {0x00, 0x00, 0x01, 0xBE, 0x00, static_cast<std::uint8_t>(fakePacket.size())};
     padding += fakePacket;
-    const Bytes videoPayload = fakePacket + test::counting(7);
+    const Bytes videoPayload = fakePacket + sample::counting(7);
     const auto run = runParser(privateStream2 + padding + videoPacket(0xE0, videoPayload, 90000));
     EXPECT_EQ(run.lines, Lines{"MPEG-2 video stream 0 found!"});
     EXPECT_EQ(run.payloads.at({PayloadKind::Video, 0}), videoPayload);
@@ -325,7 +325,7 @@ TEST(PackParser, SkippedPacketsHideTheirBytesAndStartCodesInPayloadsAreData) {
 }
 
 TEST(PackParser, MpegAudioGoesToTheLastPrivateStream1AudioSlot) {
-    const auto run = runParser(videoPacket(0xC0, {1, 2}) + test::privateStream1(0x83, {3}) +
+    const auto run = runParser(videoPacket(0xC0, {1, 2}) + sample::privateStream1(0x83, {3}) +
                                videoPacket(0xC5, {4, 5}));
     ASSERT_EQ(run.chunks.size(), 3u);
     EXPECT_EQ(run.chunks[0].kind, PayloadKind::MpegAudio);
@@ -337,13 +337,13 @@ TEST(PackParser, MpegAudioGoesToTheLastPrivateStream1AudioSlot) {
 // Each chunk names its own packet's stream, or none; with private stream 1
 // it also carries the stripped header bytes after the substream id.
 TEST(PackParser, ChunksNameTheirPacketsStreamAndKeepTheSubstreamHeader) {
-    test::Pes unnamedVc1;  // 0xFD without a stream id extension
+    sample::Pes unnamedVc1;  // 0xFD without a stream id extension
     unnamedVc1.streamId = 0xFD;
     unnamedVc1.payload = {7, 7};
-    const Bytes input = videoPacket(0xE1, {1}) + test::pesPacket(unnamedVc1) +
-                        test::privateStream1(0xA2, {2}) + test::privateStream1(0xB1, {3}) +
-                        test::privateStream1(0xB9, {4}) + test::privateStream1(0x85, {5}) +
-                        videoPacket(0xC4, {6}) + test::privateStream1(0x63, {8});
+    const Bytes input = videoPacket(0xE1, {1}) + sample::pesPacket(unnamedVc1) +
+                        sample::privateStream1(0xA2, {2}) + sample::privateStream1(0xB1, {3}) +
+                        sample::privateStream1(0xB9, {4}) + sample::privateStream1(0x85, {5}) +
+                        videoPacket(0xC4, {6}) + sample::privateStream1(0x63, {8});
     const auto run = runParser(input);
     ASSERT_EQ(run.chunks.size(), 8u);
     const StreamCode expected[] = {0xE1, kNoStream, 0xA2, 0xB1, 0xB9, 0x85, 0xC4, 0x63};
@@ -359,7 +359,7 @@ TEST(PackParser, ChunksNameTheirPacketsStreamAndKeepTheSubstreamHeader) {
 }
 
 TEST(PackParser, SubpictureTimeStampIsConsumedInCheckModeOnly) {
-    const Bytes input = test::privateStream1(0x22, test::counting(10), 0x123);
+    const Bytes input = sample::privateStream1(0x22, sample::counting(10), 0x123);
     const auto check = runParser(input, {}, PassMode::Check);
     ASSERT_EQ(check.chunks.size(), 1u);
     EXPECT_EQ(check.chunks[0].currentPts, 0u);
@@ -375,8 +375,8 @@ TEST(PackParser, SubpictureTimeStampIsConsumedInCheckModeOnly) {
 }
 
 TEST(PackParser, ChunksTellTheirPacketsOwnPtsAndFirstChunk) {
-    const Bytes first = test::privateStream1(0x20, test::counting(600), 0x4000);
-    const Bytes second = test::privateStream1(0x20, test::counting(600));
+    const Bytes first = sample::privateStream1(0x20, sample::counting(600), 0x4000);
+    const Bytes second = sample::privateStream1(0x20, sample::counting(600));
     const Bytes input = first + second;
     const auto run = runParser(input, {300}, PassMode::Demux);
     ASSERT_EQ(run.chunks.size(), 3u);
@@ -390,9 +390,9 @@ TEST(PackParser, ChunksTellTheirPacketsOwnPtsAndFirstChunk) {
 }
 
 TEST(PackParser, FileStartingInsideAPackIsReadFromTheFirstStartCode) {
-    test::EvoMuxer muxer;
-    muxer.addUnit({0xE0, {}, {}}, test::counting(3000), 9000);
-    muxer.addUnit({0xBD, 0x80, {}}, test::counting(1000, 7), 9000);
+    sample::EvoMuxer muxer;
+    muxer.addUnit({0xE0, {}, {}}, sample::counting(3000), 9000);
+    muxer.addUnit({0xBD, 0x80, {}}, sample::counting(1000, 7), 9000);
     const Bytes whole = muxer.bytes();
     const auto full = runParser(whole);
     // Drop the first pack header and a few bytes of the first packet: that

@@ -10,22 +10,22 @@
 #include <vector>
 
 #include "ps/pack_parser.h"
-#include "tests/support/evo_builder.h"
+#include "sample/evo_builder.h"
 #include "tests/support/parser_run.h"
 
 namespace tarnwick {
 namespace {
 
-using test::Bytes;
-using test::operator+;
-using test::operator+=;
-using test::Pes;
+using sample::Bytes;
+using sample::operator+;
+using sample::operator+=;
+using sample::Pes;
 using test::runParser;
 
 // Packets of every kind back to back, without pack padding, so that headers,
 // time stamps and substream headers are dense enough for every cut to hit one.
 Bytes denseMix() {
-    Bytes out = test::packHeader() + test::systemHeader(3, 1);
+    Bytes out = sample::packHeader() + sample::systemHeader(3, 1);
     auto add = [&](const Pes& pes) { out += pesPacket(pes); };
     Pes pes;
     pes.streamId = 0xFD;
@@ -33,30 +33,30 @@ Bytes denseMix() {
     pes.dts = 0x100;
     pes.streamIdExtension = 0x55;
     pes.pstd = true;
-    pes.payload = test::counting(37, 1);
+    pes.payload = sample::counting(37, 1);
     add(pes);
-    out += test::privateStream1(0xC1, test::counting(23, 2), 0x2000);
-    out += test::privateStream1(0x89, test::counting(19, 3), 0x2100);
-    out += test::privateStream1(0xA4, test::counting(31, 4), 0x2200);
-    out += test::privateStream1(0xB5, test::counting(17, 5), 0x2300);
-    out += test::privateStream1(0x23, test::counting(29, 6), 0x2400);
-    out += test::privateStream1(0x23, test::counting(13, 7));
-    out += test::privateStream1(0x65, test::counting(11, 8), 0x2500);
-    out += test::paddingPacket(20);
+    out += sample::privateStream1(0xC1, sample::counting(23, 2), 0x2000);
+    out += sample::privateStream1(0x89, sample::counting(19, 3), 0x2100);
+    out += sample::privateStream1(0xA4, sample::counting(31, 4), 0x2200);
+    out += sample::privateStream1(0xB5, sample::counting(17, 5), 0x2300);
+    out += sample::privateStream1(0x23, sample::counting(29, 6), 0x2400);
+    out += sample::privateStream1(0x23, sample::counting(13, 7));
+    out += sample::privateStream1(0x65, sample::counting(11, 8), 0x2500);
+    out += sample::paddingPacket(20);
     pes = {};
     pes.streamId = 0xE2;
     pes.pts = 0x3000;
     pes.stuffing = 3;
-    pes.payload = test::counting(41, 9);
+    pes.payload = sample::counting(41, 9);
     add(pes);
     pes = {};
     pes.streamId = 0xC2;
     pes.pts = 0x3100;
-    pes.payload = test::counting(15, 10);
+    pes.payload = sample::counting(15, 10);
     add(pes);
-    out += test::privateStream1(0xBD, test::counting(9, 11));  // MLP exception: slot 13
-    out += test::privateStream1(0x90, test::counting(9, 12));  // ignored
-    out += test::privateStream1(0xC1, test::counting(21, 13));
+    out += sample::privateStream1(0xBD, sample::counting(9, 11));  // MLP exception: slot 13
+    out += sample::privateStream1(0x90, sample::counting(9, 12));  // ignored
+    out += sample::privateStream1(0xC1, sample::counting(21, 13));
     return out;
 }
 
@@ -91,14 +91,14 @@ TEST(ParserBlockEdges, EveryCutPointGivesTheSameStreamsAndPayloads) {
 }
 
 TEST(ParserBlockEdges, ManyRandomCutsOfAPackedFile) {
-    test::EvoMuxer muxer;
+    sample::EvoMuxer muxer;
     muxer.addNavigationPack(2, 1);
     for (int n = 0; n < 6; ++n) {
-        muxer.addUnit({0xFD, {}, 0x55}, test::counting(5000, static_cast<std::uint8_t>(n)),
+        muxer.addUnit({0xFD, {}, 0x55}, sample::counting(5000, static_cast<std::uint8_t>(n)),
                       1000 + n * 3754, 900 + n * 3754);
-        muxer.addUnit({0xBD, 0xC0, {}}, test::counting(1536, 3), 1000 + n * 2880);
-        muxer.addUnit({0xBD, 0xA1, {}}, test::counting(1000, 4), 1000 + n * 2880);
-        muxer.addUnit({0xBD, 0x20, {}}, test::counting(3000, 5), 1000 + n * 3754);
+        muxer.addUnit({0xBD, 0xC0, {}}, sample::counting(1536, 3), 1000 + n * 2880);
+        muxer.addUnit({0xBD, 0xA1, {}}, sample::counting(1000, 4), 1000 + n * 2880);
+        muxer.addUnit({0xBD, 0x20, {}}, sample::counting(3000, 5), 1000 + n * 3754);
     }
     const Bytes input = muxer.bytes();
     const auto whole = runParser(input);
@@ -130,10 +130,10 @@ TEST(ParserBlockEdges, ManyRandomCutsOfAPackedFile) {
 TEST(ParserBlockEdges, TakingRunsAtOnceEqualsTheByteByByteWalk) {
     std::mt19937 random(4242);
     std::vector<Bytes> inputs = {denseMix()};
-    test::EvoMuxer muxer;
+    sample::EvoMuxer muxer;
     muxer.addNavigationPack(2, 1);
-    muxer.addUnit({0xE0, {}, {}}, test::counting(9000, 1), 1000);
-    muxer.addUnit({0xBD, 0x81, {}}, test::counting(700, 2), 1000);
+    muxer.addUnit({0xE0, {}, {}}, sample::counting(9000, 1), 1000);
+    muxer.addUnit({0xBD, 0x81, {}}, sample::counting(700, 2), 1000);
     inputs.push_back(muxer.bytes());
     for (int n = 0; n < 150; ++n) {
         Bytes input = inputs[static_cast<std::size_t>(n % 2)];
@@ -205,7 +205,7 @@ TEST(ParserDamage, RandomBytesAndMutatedFilesNeverLeaveTheBlock) {
 }
 
 TEST(ParserDamage, DamagedPesLengthsFallBackIntoStep) {
-    const Bytes good = test::privateStream1(0x80, test::counting(50, 0x30), 777);
+    const Bytes good = sample::privateStream1(0x80, sample::counting(50, 0x30), 777);
     struct Case {
         const char* what;
         std::uint16_t length;
@@ -222,13 +222,13 @@ TEST(ParserDamage, DamagedPesLengthsFallBackIntoStep) {
         damaged.streamId = 0xE0;
         damaged.pts = 1234;
         damaged.lengthOverride = c.length;
-        damaged.payload = test::counting(30, 0x40);
+        damaged.payload = sample::counting(30, 0x40);
         const Bytes input = pesPacket(damaged) + good;
         for (std::size_t cut : {std::size_t{0}, std::size_t{7}, std::size_t{14}, std::size_t{20}}) {
             const auto run = runParser(input, {cut});
             expectChunksInBounds(run, input.size());
             EXPECT_EQ(run.table.AudioCodes[0], 0x80);
-            EXPECT_EQ(run.payloads.at({PayloadKind::Audio, 0}), test::counting(50, 0x30));
+            EXPECT_EQ(run.payloads.at({PayloadKind::Audio, 0}), sample::counting(50, 0x30));
         }
     }
     // A damaged length in a private stream 1 packet, which still has a
@@ -236,18 +236,18 @@ TEST(ParserDamage, DamagedPesLengthsFallBackIntoStep) {
     Pes damaged;
     damaged.streamId = 0xBD;
     damaged.lengthOverride = 4;
-    damaged.payload = test::substreamHeader(0xC2) + test::counting(10);
+    damaged.payload = sample::substreamHeader(0xC2) + sample::counting(10);
     const Bytes input = pesPacket(damaged) + good;
     const auto run = runParser(input);
     expectChunksInBounds(run, input.size());
-    EXPECT_EQ(run.payloads.at({PayloadKind::Audio, 0}), test::counting(50, 0x30));
+    EXPECT_EQ(run.payloads.at({PayloadKind::Audio, 0}), sample::counting(50, 0x30));
 }
 
 TEST(ParserDamage, PacketWithoutPayloadDeliversNothing) {
     Pes empty;
     empty.streamId = 0xE0;
     empty.pts = 100;
-    const Bytes input = pesPacket(empty) + test::privateStream1(0x80, {1, 2, 3});
+    const Bytes input = pesPacket(empty) + sample::privateStream1(0x80, {1, 2, 3});
     const auto run = runParser(input);
     ASSERT_EQ(run.chunks.size(), 1u);
     EXPECT_EQ(run.chunks[0].kind, PayloadKind::Audio);

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "sample/command.h"
+#include "sample/sample_disc.h"
 #include "tests/cli/cli_run.h"
-#include "tests/support/command.h"
-#include "tools/sample_disc.h"
 
 namespace tarnwick {
 namespace {
@@ -62,7 +62,7 @@ class ReportSchema {
 class Report : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = new test::TempDir("tarnwick_report");
+        dir_ = new sample::TempDir("tarnwick_report");
         disc_ = new sample::SampleDisc(sample::writeSampleDisc(dir_->path() / "disc", 4));
         schema_ = new ReportSchema();
     }
@@ -88,12 +88,12 @@ class Report : public testing::Test {
         return none;
     }
 
-    static test::TempDir* dir_;
+    static sample::TempDir* dir_;
     static sample::SampleDisc* disc_;
     static ReportSchema* schema_;
 };
 
-test::TempDir* Report::dir_ = nullptr;
+sample::TempDir* Report::dir_ = nullptr;
 sample::SampleDisc* Report::disc_ = nullptr;
 ReportSchema* Report::schema_ = nullptr;
 

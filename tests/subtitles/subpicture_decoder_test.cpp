@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/subpicture_units.h"
+#include "sample/subpicture_units.h"
 
 namespace tarnwick::subtitles {
 namespace {
 
-using test::Bytes;
-using test::operator+;
-using test::operator+=;
-using test::ControlSequence;
-using test::IndexPicture;
-using test::UnitLayout;
-namespace spu = test::spu;
+using sample::Bytes;
+using sample::operator+;
+using sample::operator+=;
+using sample::ControlSequence;
+using sample::IndexPicture;
+using sample::UnitLayout;
+namespace spu = sample::spu;
 
 constexpr std::int64_t kPts = 0x00123456;
 constexpr std::int64_t kDelayTicks = 1024;
@@ -43,9 +43,9 @@ struct Coded {
 
 Coded coded(const IndexPicture& picture, UnitLayout layout) {
     const bool hd = layout == UnitLayout::Hd;
-    const Bytes top = hd ? test::eightBitField(picture, 0) : test::twoBitField(picture, 0);
-    const Bytes bottom = hd ? test::eightBitField(picture, 1) : test::twoBitField(picture, 1);
-    const auto topAt = static_cast<std::uint32_t>(test::pixelDataOffset(layout));
+    const Bytes top = hd ? sample::eightBitField(picture, 0) : sample::twoBitField(picture, 0);
+    const Bytes bottom = hd ? sample::eightBitField(picture, 1) : sample::twoBitField(picture, 1);
+    const auto topAt = static_cast<std::uint32_t>(sample::pixelDataOffset(layout));
     const auto bottomAt = static_cast<std::uint32_t>(topAt + top.size());
     return {top + bottom, hd ? spu::hdFieldOffsets(topAt, bottomAt)
                              : spu::fieldOffsets(static_cast<std::uint16_t>(topAt),
@@ -53,8 +53,8 @@ Coded coded(const IndexPicture& picture, UnitLayout layout) {
 }
 
 // The 256 colours of an HD test palette and how the decoder must give them.
-std::vector<test::YCbCr> hdColours() {
-    std::vector<test::YCbCr> colours;
+std::vector<sample::YCbCr> hdColours() {
+    std::vector<sample::YCbCr> colours;
     for (int n = 0; n < 256; ++n) {
         colours.push_back({static_cast<std::uint8_t>(16 + n % 220),
                            static_cast<std::uint8_t>(255 - n), static_cast<std::uint8_t>(n / 2)});
@@ -117,25 +117,25 @@ std::vector<Case> cases() {
         const Coded c = coded(small, UnitLayout::Dvd);
         const Bytes show = spu::colours(colours) + spu::contrast(contrast) +
                            spu::area(40, 339, 400, 408) + c.offsets + spu::start();
-        all.push_back(
-            {"DvdShownFromPtsUntilTheStopDelay",
-             test::subpictureUnit(UnitLayout::Dvd, c.data, {{0, show, {}}, {100, spu::stop(), {}}}),
-             40,
-             400,
-             small,
-             {{kPts, kPts + 100 * kDelayTicks,
-               dvdEntries(kDefaultDvdPalette, colours, contrast)}}});
+        all.push_back({"DvdShownFromPtsUntilTheStopDelay",
+                       sample::subpictureUnit(UnitLayout::Dvd, c.data,
+                                              {{0, show, {}}, {100, spu::stop(), {}}}),
+                       40,
+                       400,
+                       small,
+                       {{kPts, kPts + 100 * kDelayTicks,
+                         dvdEntries(kDefaultDvdPalette, colours, contrast)}}});
         DvdPalette warm = kDefaultDvdPalette;
         for (std::size_t n = 0; n < 16; ++n) {
             warm[n] = {static_cast<std::uint8_t>(20 + n * 10), 90, 200, 255};
         }
-        Case withPalette{
-            "DvdColoursComeFromTheGivenPalette",
-            test::subpictureUnit(UnitLayout::Dvd, c.data, {{0, show, {}}, {100, spu::stop(), {}}}),
-            40,
-            400,
-            small,
-            {{kPts, kPts + 100 * kDelayTicks, dvdEntries(warm, colours, contrast)}}};
+        Case withPalette{"DvdColoursComeFromTheGivenPalette",
+                         sample::subpictureUnit(UnitLayout::Dvd, c.data,
+                                                {{0, show, {}}, {100, spu::stop(), {}}}),
+                         40,
+                         400,
+                         small,
+                         {{kPts, kPts + 100 * kDelayTicks, dvdEntries(warm, colours, contrast)}}};
         withPalette.dvdPalette = warm;
         all.push_back(withPalette);
     }
@@ -144,11 +144,11 @@ std::vector<Case> cases() {
         const Coded c = coded(small, UnitLayout::Dvd);
         all.push_back(
             {"DvdForcedWithoutStop",
-             test::subpictureUnit(UnitLayout::Dvd, c.data,
-                                  {{7,
-                                    spu::colours(colours) + spu::contrast(contrast) +
-                                        spu::area(0, 299, 0, 8) + c.offsets + spu::forcedStart(),
-                                    {}}}),
+             sample::subpictureUnit(UnitLayout::Dvd, c.data,
+                                    {{7,
+                                      spu::colours(colours) + spu::contrast(contrast) +
+                                          spu::area(0, 299, 0, 8) + c.offsets + spu::forcedStart(),
+                                      {}}}),
              0,
              0,
              small,
@@ -161,9 +161,9 @@ std::vector<Case> cases() {
         const Coded c = coded(small, UnitLayout::Dvd);
         all.push_back(
             {"DvdWithoutColourCommands",
-             test::subpictureUnit(UnitLayout::Dvd, c.data,
-                                  {{0, spu::area(1, 300, 2, 10) + c.offsets + spu::start(), {}},
-                                   {3, spu::stop(), {}}}),
+             sample::subpictureUnit(UnitLayout::Dvd, c.data,
+                                    {{0, spu::area(1, 300, 2, 10) + c.offsets + spu::start(), {}},
+                                     {3, spu::stop(), {}}}),
              1,
              2,
              small,
@@ -175,13 +175,13 @@ std::vector<Case> cases() {
         const Coded c = coded(small, UnitLayout::Dvd);
         all.push_back(
             {"DvdColourChangeWhileShown",
-             test::subpictureUnit(UnitLayout::Dvd, c.data,
-                                  {{0,
-                                    spu::colours(colours) + spu::contrast(contrast) +
-                                        spu::area(40, 339, 400, 408) + c.offsets + spu::start(),
-                                    {}},
-                                   {50, spu::colours(otherColours), {}},
-                                   {90, spu::stop(), {}}}),
+             sample::subpictureUnit(UnitLayout::Dvd, c.data,
+                                    {{0,
+                                      spu::colours(colours) + spu::contrast(contrast) +
+                                          spu::area(40, 339, 400, 408) + c.offsets + spu::start(),
+                                      {}},
+                                     {50, spu::colours(otherColours), {}},
+                                     {90, spu::stop(), {}}}),
              40,
              400,
              small,
@@ -194,14 +194,14 @@ std::vector<Case> cases() {
         const Coded c = coded(small, UnitLayout::Dvd);
         all.push_back(
             {"DvdShownTwice",
-             test::subpictureUnit(UnitLayout::Dvd, c.data,
-                                  {{0,
-                                    spu::colours(colours) + spu::contrast(contrast) +
-                                        spu::area(40, 339, 400, 408) + c.offsets + spu::start(),
-                                    {}},
-                                   {10, spu::stop(), {}},
-                                   {20, spu::start(), {}},
-                                   {30, spu::stop(), {}}}),
+             sample::subpictureUnit(UnitLayout::Dvd, c.data,
+                                    {{0,
+                                      spu::colours(colours) + spu::contrast(contrast) +
+                                          spu::area(40, 339, 400, 408) + c.offsets + spu::start(),
+                                      {}},
+                                     {10, spu::stop(), {}},
+                                     {20, spu::start(), {}},
+                                     {30, spu::stop(), {}}}),
              40,
              400,
              small,
@@ -214,13 +214,13 @@ std::vector<Case> cases() {
         const Coded c = coded(small, UnitLayout::Dvd);
         all.push_back(
             {"DvdColourChangeCommandIsSkipped",
-             test::subpictureUnit(UnitLayout::Dvd, c.data,
-                                  {{0,
-                                    spu::colours(colours) + spu::contrast(contrast) +
-                                        spu::colourChanges({0x00, 0x05, 0x0F, 0xFF, 0xFF, 0xFF}) +
-                                        spu::area(40, 339, 400, 408) + c.offsets + spu::start(),
-                                    {}},
-                                   {60, spu::stop(), {}}}),
+             sample::subpictureUnit(UnitLayout::Dvd, c.data,
+                                    {{0,
+                                      spu::colours(colours) + spu::contrast(contrast) +
+                                          spu::colourChanges({0x00, 0x05, 0x0F, 0xFF, 0xFF, 0xFF}) +
+                                          spu::area(40, 339, 400, 408) + c.offsets + spu::start(),
+                                      {}},
+                                     {60, spu::stop(), {}}}),
              40,
              400,
              small,
@@ -232,7 +232,7 @@ std::vector<Case> cases() {
         const Coded c = coded(small, UnitLayout::Dvd);
         all.push_back(
             {"DvdUnknownCommandEndsItsSequence",
-             test::subpictureUnit(
+             sample::subpictureUnit(
                  UnitLayout::Dvd, c.data,
                  {{0,
                    spu::colours(colours) + spu::contrast(contrast) + spu::area(40, 339, 400, 408) +
@@ -250,7 +250,7 @@ std::vector<Case> cases() {
         const Coded c = coded(wide, UnitLayout::Hd);
         all.push_back(
             {"HdPaletteAndTransparency",
-             test::subpictureUnit(
+             sample::subpictureUnit(
                  UnitLayout::Hd, c.data,
                  {{2,
                    spu::hdPalette(hdColours()) + spu::hdTransparency(hdTransparency(0)) +
@@ -267,7 +267,7 @@ std::vector<Case> cases() {
         const Coded c = coded(wide, UnitLayout::Hd);
         all.push_back(
             {"HdTransparencyChangeWhileShown",
-             test::subpictureUnit(
+             sample::subpictureUnit(
                  UnitLayout::Hd, c.data,
                  {{0,
                    spu::hdPalette(hdColours()) + spu::hdTransparency(hdTransparency(0)) +
@@ -326,12 +326,12 @@ TEST(DecodeUnitIntoASink, CutsPicturesToTheFrameAndGivesNothingOfADamagedUnit) {
     const Coded c = coded(picture, UnitLayout::Dvd);
     const Bytes show = spu::area(700, 739, 560, 579) + c.offsets + spu::start();
     const Bytes whole =
-        test::subpictureUnit(UnitLayout::Dvd, c.data, {{0, show, {}}, {10, spu::stop(), {}}});
+        sample::subpictureUnit(UnitLayout::Dvd, c.data, {{0, show, {}}, {10, spu::stop(), {}}});
     const Bytes damagedLater =
-        test::subpictureUnit(UnitLayout::Dvd, c.data,
-                             {{0, show, {}},
-                              {10, spu::stop(), {}},
-                              {20, spu::area(39, 0, 0, 19) + c.offsets + spu::start(), {}}});
+        sample::subpictureUnit(UnitLayout::Dvd, c.data,
+                               {{0, show, {}},
+                                {10, spu::stop(), {}},
+                                {20, spu::area(39, 0, 0, 19) + c.offsets + spu::start(), {}}});
 
     std::vector<DisplaySet> sets;
     const auto collect = [&sets](DisplaySet&& set) { sets.push_back(std::move(set)); };
@@ -379,10 +379,10 @@ std::vector<HostileCase> hostileCases() {
     const IndexPicture picture = stripes(20, 6, 4);
     const Coded c = coded(picture, UnitLayout::Dvd);
     const Bytes show = spu::area(0, 19, 0, 5) + c.offsets + spu::start();
-    const Bytes good = test::subpictureUnit(UnitLayout::Dvd, c.data, {{0, show, {}}});
+    const Bytes good = sample::subpictureUnit(UnitLayout::Dvd, c.data, {{0, show, {}}});
     const std::size_t size = good.size();
     const auto unit = [&](const Bytes& commands, std::optional<std::uint32_t> next = {}) {
-        return test::subpictureUnit(UnitLayout::Dvd, c.data, {{0, commands, next}});
+        return sample::subpictureUnit(UnitLayout::Dvd, c.data, {{0, commands, next}});
     };
     const auto firstSequence = static_cast<std::uint32_t>(4 + c.data.size());
     Bytes cutParameters = good;
@@ -396,7 +396,7 @@ std::vector<HostileCase> hostileCases() {
     // A 4096 x 4096 area whose rows all fill with one code, both fields
     // from the same bytes; then another area just as large.
     const Bytes fills(4096, 0x00);
-    const Bytes huge = test::subpictureUnit(
+    const Bytes huge = sample::subpictureUnit(
         UnitLayout::Dvd, fills,
         {{0, spu::area(0, 4095, 0, 4095) + spu::fieldOffsets(4, 4) + spu::start(), {}},
          {1, spu::area(0, 4095, 0, 4094), {}}});
@@ -407,7 +407,7 @@ std::vector<HostileCase> hostileCases() {
     for (std::uint16_t n = 1; n <= 1000; ++n) {
         recoloured.push_back({n, spu::colours({0, static_cast<std::uint8_t>(n % 2), 2, 3}), {}});
     }
-    const Bytes manyColourings = test::subpictureUnit(UnitLayout::Dvd, fills, recoloured);
+    const Bytes manyColourings = sample::subpictureUnit(UnitLayout::Dvd, fills, recoloured);
 
     // Full HD pictures from two sets of rows (each filled by one code),
     // shown by turns forty times: within the pixels a unit of 100 kB may
@@ -428,7 +428,7 @@ std::vector<HostileCase> hostileCases() {
         const std::uint32_t at = n % 2 == 0 ? 10 : 10 + 1080;
         byTurns.push_back({n, spu::hdFieldOffsets(at, at), {}});
     }
-    const Bytes manyPictures = test::subpictureUnit(UnitLayout::Hd, rows, byTurns);
+    const Bytes manyPictures = sample::subpictureUnit(UnitLayout::Hd, rows, byTurns);
 
     const Bytes hdShow = spu::hdArea(0, 19, 0, 5) + spu::hdFieldOffsets(10, 12) + spu::start();
     return {
@@ -455,7 +455,7 @@ std::vector<HostileCase> hostileCases() {
         {"StartWithoutArea", unit(c.offsets + spu::start()),
          "it shows a picture before giving its area and pixel data", ""},
         {"EightBitWithoutPalette",
-         test::subpictureUnit(UnitLayout::Hd, Bytes(40, 0x00), {{0, hdShow, {}}}),
+         sample::subpictureUnit(UnitLayout::Hd, Bytes(40, 0x00), {{0, hdShow, {}}}),
          "its 8-bit picture has no palette", ""},
         {"ParametersCutByTheEnd", cutParameters,
          "a command's parameters run past the end of the unit", ""},

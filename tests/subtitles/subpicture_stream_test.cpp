@@ -9,19 +9,19 @@
 #include <vector>
 
 #include "commands/demux_pass.h"
+#include "sample/subpicture_packets.h"
+#include "sample/subpicture_units.h"
 #include "subtitles/demuxed_subpicture_reader.h"
 #include "subtitles/subpicture_assembler.h"
 #include "subtitles/subpicture_to_pgs.h"
 #include "tests/support/pgs_compositions.h"
-#include "tests/support/subpicture_packets.h"
-#include "tests/support/subpicture_units.h"
 
 namespace tarnwick::subtitles {
 namespace {
 
-using test::Bytes;
-using test::operator+;
-using test::operator+=;
+using sample::Bytes;
+using sample::operator+;
+using sample::operator+=;
 
 struct Unit {
     Bytes bytes;
@@ -30,8 +30,8 @@ struct Unit {
 };
 
 // Units with pictures of every size, so that some need many packets.
-Bytes testUnit(int n, test::UnitLayout layout = test::UnitLayout::Dvd) {
-    test::SubpictureContent content;
+Bytes testUnit(int n, sample::UnitLayout layout = sample::UnitLayout::Dvd) {
+    sample::SubpictureContent content;
     content.layout = layout;
     content.x = 10 * n;
     content.y = 20;
@@ -40,11 +40,11 @@ Bytes testUnit(int n, test::UnitLayout layout = test::UnitLayout::Dvd) {
         content.picture.pixels.push_back(static_cast<std::uint8_t>((i * 7 / (n + 1)) % 4));
     }
     content.stopDelay = static_cast<std::uint16_t>(50 + n);
-    if (layout == test::UnitLayout::Hd) {
+    if (layout == sample::UnitLayout::Hd) {
         content.palette.assign(256, {120, 110, 130});
         content.transparency.assign(256, 0);
     }
-    return test::subpictureUnit(content);
+    return sample::subpictureUnit(content);
 }
 
 Bytes record(std::uint32_t pts) {
@@ -65,7 +65,7 @@ class Gathered {
 
 TEST(SubpictureAssembler, UnitsSpanPacketsByTheirSize) {
     const Bytes a = testUnit(3);
-    const Bytes b = testUnit(1, test::UnitLayout::Hd);
+    const Bytes b = testUnit(1, sample::UnitLayout::Hd);
     ASSERT_GT(a.size(), 1000u);
     Gathered g;
     // a in three packets (the first one cut in two chunks), b in one.
@@ -83,8 +83,8 @@ TEST(SubpictureAssembler, UnitsSpanPacketsByTheirSize) {
     EXPECT_TRUE(g.warnings.empty());
 }
 
-std::vector<test::TimedUnit> timed(const std::vector<Unit>& units) {
-    std::vector<test::TimedUnit> out;
+std::vector<sample::TimedUnit> timed(const std::vector<Unit>& units) {
+    std::vector<sample::TimedUnit> out;
     for (const Unit& unit : units) {
         out.push_back({unit.bytes, unit.pts});
     }
@@ -92,9 +92,9 @@ std::vector<test::TimedUnit> timed(const std::vector<Unit>& units) {
 }
 
 // Each packet handed over in two pieces, as a read block may cut it.
-Gathered gather(const std::vector<test::SubpicturePacket>& packets) {
+Gathered gather(const std::vector<sample::SubpicturePacket>& packets) {
     Gathered g;
-    for (const test::SubpicturePacket& packet : packets) {
+    for (const sample::SubpicturePacket& packet : packets) {
         g.assembler.startPacket(packet.pts ? std::optional(static_cast<std::uint32_t>(*packet.pts))
                                            : std::nullopt);
         const std::size_t half = packet.payload.size() / 2;
@@ -109,29 +109,30 @@ Gathered gather(const std::vector<test::SubpicturePacket>& packets) {
 struct Packing {
     std::string what;
     std::vector<Unit> units;
-    std::vector<test::SubpicturePacket> packets;
+    std::vector<sample::SubpicturePacket> packets;
 };
 
 std::vector<Packing> packings() {
     std::vector<Unit> large;  // each larger than a pack's room
     for (int n = 3; n < 9; ++n) {
-        large.push_back({testUnit(n * 2, n % 2 == 0 ? test::UnitLayout::Hd : test::UnitLayout::Dvd),
-                         static_cast<std::uint32_t>(45000 * n)});
-        EXPECT_GT(large.back().bytes.size(), test::kSubpicturePacketRoom);
+        large.push_back(
+            {testUnit(n * 2, n % 2 == 0 ? sample::UnitLayout::Hd : sample::UnitLayout::Dvd),
+             static_cast<std::uint32_t>(45000 * n)});
+        EXPECT_GT(large.back().bytes.size(), sample::kSubpicturePacketRoom);
     }
     // Pairs of units at one PTS, two to a packet: the second one shown by
     // its own delays.
     std::vector<Unit> pairs;
     const Bytes small = testUnit(0);
-    const Bytes smallHd = testUnit(0, test::UnitLayout::Hd);
+    const Bytes smallHd = testUnit(0, sample::UnitLayout::Hd);
     for (std::uint32_t n = 0; n < 6; ++n) {
         pairs.push_back({n % 2 == 0 ? small : smallHd, 90000 * (n / 2 + 1)});
     }
-    using enum test::PtsPlacement;
+    using enum sample::PtsPlacement;
     struct Shape {
         const char* what;
         const std::vector<Unit>& units;
-        test::PtsPlacement placement;
+        sample::PtsPlacement placement;
         std::size_t payload;
     };
     const Shape shapes[] = {
@@ -147,7 +148,7 @@ std::vector<Packing> packings() {
     for (const Shape& shape : shapes) {
         out.push_back(
             {shape.what, shape.units,
-             test::subpicturePackets(timed(shape.units), shape.placement, shape.payload)});
+             sample::subpicturePackets(timed(shape.units), shape.placement, shape.payload)});
     }
     return out;
 }
@@ -165,10 +166,10 @@ TEST(SubpictureAssembler, GivesBackTheUnitsOfEveryPacking) {
 // header of a unit of 512 bytes.
 Bytes unitWithHeaderLikeBytes(std::size_t pixelBytes, std::size_t at) {
     Bytes pixels(pixelBytes, 0);
-    const std::size_t inPixels = at - test::pixelDataOffset(test::UnitLayout::Dvd);
+    const std::size_t inPixels = at - sample::pixelDataOffset(sample::UnitLayout::Dvd);
     pixels[inPixels] = 0x02;      // size 0x0200
     pixels[inPixels + 3] = 0x10;  // first control sequence at 0x0010
-    return test::subpictureUnit(test::UnitLayout::Dvd, pixels, {{0, test::spu::stop(), {}}});
+    return sample::subpictureUnit(sample::UnitLayout::Dvd, pixels, {{0, sample::spu::stop(), {}}});
 }
 
 // A lost packet costs the unit it belongs to, which is reported, and no
@@ -181,12 +182,14 @@ TEST(SubpictureAssembler, ALostPacketCostsOnlyItsUnit) {
     for (int n = 0; n < 4; ++n) {
         units.push_back({testUnit(n + 4), static_cast<std::uint32_t>(90000 * (n + 1))});
     }
-    const auto lost = [](std::vector<test::SubpicturePacket> packets, std::size_t index) {
+    const auto lost = [](std::vector<sample::SubpicturePacket> packets, std::size_t index) {
         packets.erase(packets.begin() + static_cast<std::ptrdiff_t>(index));
         return packets;
     };
-    const auto first = test::subpicturePackets(timed(units), test::PtsPlacement::FirstPacket, 700);
-    const auto every = test::subpicturePackets(timed(units), test::PtsPlacement::EveryPacket, 700);
+    const auto first =
+        sample::subpicturePackets(timed(units), sample::PtsPlacement::FirstPacket, 700);
+    const auto every =
+        sample::subpicturePackets(timed(units), sample::PtsPlacement::EveryPacket, 700);
     const std::size_t packetsOfFirst = (units[0].bytes.size() + 699) / 700;
     ASSERT_GE(packetsOfFirst, 3u);
 
@@ -198,16 +201,16 @@ TEST(SubpictureAssembler, ALostPacketCostsOnlyItsUnit) {
     const Bytes b = unitWithHeaderLikeBytes(1500, 700);
     const Unit unitA{a, 90000};
     const Unit unitB{b, 180000};
-    const std::vector<test::SubpicturePacket> tailFirst = {
+    const std::vector<sample::SubpicturePacket> tailFirst = {
         {90000, Bytes(a.begin(), a.end() - 700)}, {180000, Bytes(a.end() - 700, a.end()) + b}};
     // A lost its last 700 bytes, and B has bytes like a header 700 bytes in.
-    const std::vector<test::SubpicturePacket> tailLost = {{90000, Bytes(a.begin(), a.end() - 700)},
-                                                          {180000, b}};
+    const std::vector<sample::SubpicturePacket> tailLost = {
+        {90000, Bytes(a.begin(), a.end() - 700)}, {180000, b}};
 
     const std::string cutShort = "Subpicture unit at PTS 00015F90 skipped: it ends after ";
     struct Case {
         const char* what;
-        std::vector<test::SubpicturePacket> packets;
+        std::vector<sample::SubpicturePacket> packets;
         std::vector<Unit> units;
         std::vector<std::string> warnings;
     };
@@ -285,7 +288,8 @@ struct DemuxedFile {
 DemuxedFile threeUnits() {
     DemuxedFile file;
     for (int n = 0; n < 3; ++n) {
-        const Bytes unit = testUnit(n * 4, n == 1 ? test::UnitLayout::Hd : test::UnitLayout::Dvd);
+        const Bytes unit =
+            testUnit(n * 4, n == 1 ? sample::UnitLayout::Hd : sample::UnitLayout::Dvd);
         const auto pts = static_cast<std::uint32_t>(90000 * (n + 1));
         file.bytes += record(pts) + unit;
         file.units.push_back({unit, pts});
@@ -323,7 +327,7 @@ TEST(DemuxedSubpictureReader, GivesBackTheUnitsOfEveryPacking) {
     for (const Packing& packing : packings()) {
         SCOPED_TRACE(packing.what);
         Bytes file;
-        for (const test::SubpicturePacket& packet : packing.packets) {
+        for (const sample::SubpicturePacket& packet : packing.packets) {
             if (packet.pts) {
                 file += record(static_cast<std::uint32_t>(*packet.pts));
             }
@@ -358,7 +362,7 @@ TEST(DemuxedSubpictureReader, RecordLikeBytesInsideAUnitStayData) {
     // by no plausible unit: part of the unit.
     Bytes pixels = {'S', 'P', 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     const Bytes unit =
-        test::subpictureUnit(test::UnitLayout::Dvd, pixels, {{0, test::spu::stop(), {}}});
+        sample::subpictureUnit(sample::UnitLayout::Dvd, pixels, {{0, sample::spu::stop(), {}}});
     std::vector<std::string> warnings;
     EXPECT_EQ(readDemuxed({record(7) + unit + Bytes{'S', 'P'}}, warnings),
               (std::vector<Unit>{{unit, 7}}));
@@ -401,16 +405,18 @@ TEST(SubpictureToPgs, SumsUpWhatItSkippedWhenTheStreamEnds) {
     const Bytes good = testUnit(1);
     Bytes outside = good;
     outside[2] = 0xFF;  // the first control sequence past the end
-    const Bytes noArea =
-        test::subpictureUnit(test::UnitLayout::Dvd, Bytes(8, 0), {{0, test::spu::start(), {}}});
-    const Bytes emptyArea = test::subpictureUnit(
-        test::UnitLayout::Dvd, Bytes(8, 0),
+    const Bytes noArea = sample::subpictureUnit(sample::UnitLayout::Dvd, Bytes(8, 0),
+                                                {{0, sample::spu::start(), {}}});
+    const Bytes emptyArea = sample::subpictureUnit(
+        sample::UnitLayout::Dvd, Bytes(8, 0),
         {{0,
-          test::spu::area(9, 0, 0, 1) + test::spu::fieldOffsets(4, 4) + test::spu::start(),
+          sample::spu::area(9, 0, 0, 1) + sample::spu::fieldOffsets(4, 4) + sample::spu::start(),
           {}}});
-    const Bytes unknownCommand = test::subpictureUnit(
-        test::UnitLayout::Dvd, Bytes(8, 0),
-        {{0, test::spu::area(0, 3, 0, 1) + test::spu::fieldOffsets(4, 4) + test::spu::start(), {}},
+    const Bytes unknownCommand = sample::subpictureUnit(
+        sample::UnitLayout::Dvd, Bytes(8, 0),
+        {{0,
+          sample::spu::area(0, 3, 0, 1) + sample::spu::fieldOffsets(4, 4) + sample::spu::start(),
+          {}},
          {9, Bytes{0x42}, {}}});
     std::vector<std::string> warnings;
     PgsConversionOptions options;
@@ -455,20 +461,20 @@ TEST(SubpictureToPgs, SumsUpWhatItSkippedWhenTheStreamEnds) {
 // Without a video size, the first picture decides the frame.
 TEST(SubpictureToPgs, VideoSizeFollowsTheFirstPicture) {
     struct Case {
-        test::UnitLayout layout;
+        sample::UnitLayout layout;
         int y;
         std::optional<VideoSize> given;
         unsigned width, height;
     };
     const Case cases[] = {
-        {test::UnitLayout::Dvd, 400, std::nullopt, 720, 480},
-        {test::UnitLayout::Dvd, 500, std::nullopt, 720, 576},
-        {test::UnitLayout::Dvd, 700, std::nullopt, 1920, 1080},
-        {test::UnitLayout::Hd, 20, std::nullopt, 1920, 1080},
-        {test::UnitLayout::Dvd, 20, VideoSize{1280, 720}, 1280, 720},
+        {sample::UnitLayout::Dvd, 400, std::nullopt, 720, 480},
+        {sample::UnitLayout::Dvd, 500, std::nullopt, 720, 576},
+        {sample::UnitLayout::Dvd, 700, std::nullopt, 1920, 1080},
+        {sample::UnitLayout::Hd, 20, std::nullopt, 1920, 1080},
+        {sample::UnitLayout::Dvd, 20, VideoSize{1280, 720}, 1280, 720},
     };
     for (const Case& c : cases) {
-        test::SubpictureContent content;
+        sample::SubpictureContent content;
         content.layout = c.layout;
         content.y = c.y;
         content.picture = {16, 8, std::vector<std::uint8_t>(128, 1)};
@@ -482,7 +488,7 @@ TEST(SubpictureToPgs, VideoSizeFollowsTheFirstPicture) {
             [&](std::span<const std::uint8_t> b) { sup.insert(sup.end(), b.begin(), b.end()); }, {},
             options);
         converter.startPacket(0);
-        converter.addPayload(test::subpictureUnit(content));
+        converter.addPayload(sample::subpictureUnit(content));
         converter.finish();
         ASSERT_GT(sup.size(), 17u);
         EXPECT_EQ(static_cast<unsigned>(sup[13] << 8 | sup[14]), c.width) << c.y;
@@ -510,7 +516,7 @@ TEST(SubpictureToPgs, TimesCountFromTheOrigin) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test::SubpictureContent content;
+        sample::SubpictureContent content;
         content.picture = {16, 8, std::vector<std::uint8_t>(128, 1)};
         content.stopDelay = 10;
         Bytes sup;
@@ -520,7 +526,7 @@ TEST(SubpictureToPgs, TimesCountFromTheOrigin) {
             [&](std::span<const std::uint8_t> b) { sup.insert(sup.end(), b.begin(), b.end()); }, {},
             options);
         converter.startPacket(c.pts);
-        converter.addPayload(test::subpictureUnit(content));
+        converter.addPayload(sample::subpictureUnit(content));
         converter.finish();
         if (!c.firstPts) {
             EXPECT_TRUE(sup.empty());
@@ -556,11 +562,11 @@ TEST(SubpictureToPgs, TimesKeepIncreasingAcrossAPtsWrap) {
     // Each a little further right, so that each is a picture of its own.
     std::vector<Bytes> units;
     for (int k = 0; k < kUnits; ++k) {
-        test::SubpictureContent content;
+        sample::SubpictureContent content;
         content.x = 10 * k;
         content.picture = {16, 8, std::vector<std::uint8_t>(128, 1)};
         content.stopDelay = 176;
-        units.push_back(test::subpictureUnit(content));
+        units.push_back(sample::subpictureUnit(content));
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

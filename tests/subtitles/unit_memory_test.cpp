@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "sample/subpicture_units.h"
 #include "subtitles/subpicture_to_pgs.h"
 #include "subtitles/subpicture_unit_header.h"
 #include "tests/support/counting_allocator.h"
-#include "tests/support/subpicture_units.h"
 
 namespace tarnwick::subtitles {
 namespace {
 
-using test::Bytes;
-using test::operator+;
-using test::operator+=;
-namespace spu = test::spu;
+using sample::Bytes;
+using sample::operator+;
+using sample::operator+=;
+namespace spu = sample::spu;
 
 constexpr std::size_t kMemoryCap = 64 * 1024 * 1024;
 
@@ -41,7 +41,7 @@ Bytes rows(int count, const Bytes& row) {
 }
 
 Bytes showCommands(int width, int height, std::uint32_t topField, std::uint32_t bottomField) {
-    std::vector<test::YCbCr> palette(256, {200, 100, 150});
+    std::vector<sample::YCbCr> palette(256, {200, 100, 150});
     return spu::hdPalette(palette) + spu::hdTransparency(std::vector<std::uint8_t>(256, 0)) +
            spu::hdArea(0, width - 1, 0, height - 1) + spu::hdFieldOffsets(topField, bottomField) +
            spu::start();
@@ -53,16 +53,17 @@ Bytes showCommands(int width, int height, std::uint32_t topField, std::uint32_t 
 Bytes newPictureInEverySequence() {
     const Bytes first = rows(540, filledRow(1));
     const Bytes second = rows(540, filledRow(2));
-    const auto firstAt = static_cast<std::uint32_t>(test::pixelDataOffset(test::UnitLayout::Hd));
+    const auto firstAt =
+        static_cast<std::uint32_t>(sample::pixelDataOffset(sample::UnitLayout::Hd));
     const auto secondAt = static_cast<std::uint32_t>(firstAt + first.size());
-    std::vector<test::ControlSequence> sequences = {
+    std::vector<sample::ControlSequence> sequences = {
         {0, showCommands(1920, 1080, firstAt, firstAt), {}}};
     std::size_t size = 2 * first.size() + 2000;
     for (std::uint32_t n = 1; size + 16 < kMaxUnitSize; ++n, size += 16) {
         const std::uint32_t at = n % 2 == 0 ? firstAt : secondAt;
         sequences.push_back({static_cast<std::uint16_t>(n), spu::hdFieldOffsets(at, at), {}});
     }
-    return test::subpictureUnit(test::UnitLayout::Hd, first + second, sequences);
+    return sample::subpictureUnit(sample::UnitLayout::Hd, first + second, sequences);
 }
 
 // One picture of 4080 x 4096 pixels in runs of two: 8 MiB of coded rows.
@@ -72,10 +73,10 @@ Bytes onePictureOfEightMiB() {
         row += Bytes{0x90, 0xA0};  // two pixels of colour 1, two of colour 2
     }
     const Bytes field = rows(2048, row);
-    const auto topAt = static_cast<std::uint32_t>(test::pixelDataOffset(test::UnitLayout::Hd));
+    const auto topAt = static_cast<std::uint32_t>(sample::pixelDataOffset(sample::UnitLayout::Hd));
     const auto bottomAt = static_cast<std::uint32_t>(topAt + field.size());
-    return test::subpictureUnit(
-        test::UnitLayout::Hd, field + field,
+    return sample::subpictureUnit(
+        sample::UnitLayout::Hd, field + field,
         {{0, showCommands(4080, 4096, topAt, bottomAt), {}}, {200, spu::stop(), {}}});
 }
 
@@ -91,8 +92,8 @@ TEST(SubpictureUnitMemory, TheLargestUnitCostsLessThan64MiB) {
         {"one picture of 4080 x 4096 pixels", onePictureOfEightMiB(), ""},
     };
     const Bytes next =
-        test::subpictureUnit(test::UnitLayout::Hd, filledRow(1) + filledRow(1),
-                             {{0, showCommands(16, 2, 10, 12), {}}, {50, spu::stop(), {}}});
+        sample::subpictureUnit(sample::UnitLayout::Hd, filledRow(1) + filledRow(1),
+                               {{0, showCommands(16, 2, 10, 12), {}}, {50, spu::stop(), {}}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_LE(c.unit.size(), kMaxUnitSize);

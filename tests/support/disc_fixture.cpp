@@ -15,9 +15,9 @@ std::string DiscFixture::videoFolder() const {
     return (dir.path() / "HVDVD_TS").string();
 }
 
-std::string DiscFixture::writeEvo(const std::string& name, const Bytes& bytes) {
+std::string DiscFixture::writeEvo(const std::string& name, const sample::Bytes& bytes) {
     const std::string path = (dir.path() / "HVDVD_TS" / name).string();
-    writeFile(path, bytes);
+    sample::writeFile(path, bytes);
     return path;
 }
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "commands/program_state.h"
-#include "tests/support/command.h"
-#include "tests/support/evo_builder.h"
+#include "sample/command.h"
+#include "sample/evo_builder.h"
 #include "tests/support/recording_host.h"
 
 namespace tarnwick::test {
@@ -16,12 +16,12 @@ class DiscFixture {
     DiscFixture();
 
     // Writes ROOT/HVDVD_TS/<name> and returns its full path.
-    std::string writeEvo(const std::string& name, const Bytes& bytes);
+    std::string writeEvo(const std::string& name, const sample::Bytes& bytes);
     // Chooses a source as the window does: eEVOfile, then EVOadj.
     void choose(const std::string& path);
     std::string videoFolder() const;
 
-    TempDir dir{"tarnwick_disc"};
+    sample::TempDir dir{"tarnwick_disc"};
     ProgramState state;
     RecordingHost host;
 };

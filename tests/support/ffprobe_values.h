@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/command.h"
+#include "sample/command.h"
 
 namespace tarnwick::test {
 
@@ -16,8 +16,9 @@ namespace tarnwick::test {
 // counts. Empty when ffprobe fails.
 inline std::map<std::string, std::string> ffprobeValues(const std::string& path,
                                                         const std::string& arguments) {
-    const CommandResult result = runCommand("ffprobe -v error " + arguments +
-                                            " -of default=noprint_wrappers=1 " + shellQuote(path));
+    const sample::CommandResult result =
+        sample::runCommand("ffprobe -v error " + arguments + " -of default=noprint_wrappers=1 " +
+                           sample::shellQuote(path));
     std::map<std::string, std::string> values;
     if (result.status != 0) {
         return values;

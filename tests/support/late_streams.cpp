@@ -4,6 +4,13 @@
 
 namespace tarnwick::test {
 
+using sample::Bytes;
+using sample::counting;
+using sample::EvoMuxer;
+using sample::StreamSpec;
+using sample::operator+;
+using sample::operator+=;
+
 namespace {
 
 // A picture: its start code, then bytes that hold no other.

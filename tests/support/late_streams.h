@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "tests/support/evo_builder.h"
+#include "sample/evo_builder.h"
 
 namespace tarnwick::test {
 
@@ -12,14 +12,14 @@ namespace tarnwick::test {
 // begin only after `lateFrom` bytes: streams that a fast Read EVO with a
 // limit below that never meets. Every video unit is one picture.
 struct LateStreams {
-    Bytes file;
+    sample::Bytes file;
     int earlyPictures = 0;
     int latePictures = 0;
     // The late streams as a demux writes them: the payloads one after another,
     // the subpicture units each behind its 10-byte record.
-    Bytes lateVideo;
-    Bytes lateAudio;
-    Bytes lateSubpicture;
+    sample::Bytes lateVideo;
+    sample::Bytes lateAudio;
+    sample::Bytes lateSubpicture;
 };
 
 // About `size` bytes in all.

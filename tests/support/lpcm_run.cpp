@@ -12,7 +12,7 @@ std::vector<std::size_t> blockCuts(std::size_t size, std::size_t blockSize) {
     return cuts;
 }
 
-LpcmRun writeLpcmWav(const Bytes& stream, const std::string& path,
+LpcmRun writeLpcmWav(const sample::Bytes& stream, const std::string& path,
                      const std::vector<std::size_t>& cuts, std::uint64_t largestRiffSize) {
     const ParserRun parsed = runParser(stream, cuts, PassMode::Demux);
     LpcmRun run;

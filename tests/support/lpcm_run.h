@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mux/lpcm_wav_writer.h"
-#include "tests/support/evo_builder.h"
+#include "sample/evo_builder.h"
 
 namespace tarnwick::test {
 
@@ -27,7 +27,7 @@ std::vector<std::size_t> blockCuts(std::size_t size, std::size_t blockSize = 262
 
 // Parses `stream`, fed as blocks that end at `cuts`, and writes the LPCM
 // chunks of audio slot 0 into a WAV file at `path`, which is closed after.
-LpcmRun writeLpcmWav(const Bytes& stream, const std::string& path,
+LpcmRun writeLpcmWav(const sample::Bytes& stream, const std::string& path,
                      const std::vector<std::size_t>& cuts,
                      std::uint64_t largestRiffSize = kLargestRiffSize);
 

@@ -4,10 +4,22 @@
 #include <map>
 #include <stdexcept>
 
-#include "tests/support/command.h"
-#include "tests/support/vc1_headers.h"
+#include "sample/command.h"
+#include "sample/vc1_headers.h"
 
 namespace tarnwick::test {
+
+using sample::Bytes;
+using sample::CommandResult;
+using sample::filled;
+using sample::Vc1SequenceFields;
+using sample::operator+;
+using sample::operator+=;
+using sample::runCommand;
+using sample::shellQuote;
+using sample::vc1EntryPoint;
+using sample::vc1Frame;
+using sample::vc1SequenceHeader;
 namespace {
 
 const std::string kPicture = "-f lavfi -i testsrc2=size=320x240:duration=2:rate=";

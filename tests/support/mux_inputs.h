@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/support/evo_builder.h"
+#include "sample/evo_builder.h"
 
 namespace tarnwick::test {
 
@@ -26,11 +26,11 @@ void makeFfmpegInput(const std::string& path);
 // `groups` groups of a sequence header, an entry point and twelve pictures
 // (the first an I picture). The sequence header states 24000/1001 frames a
 // second when `withFrameRate`, and no rate otherwise.
-Bytes vc1Stream(bool withFrameRate, int groups = 4);
+sample::Bytes vc1Stream(bool withFrameRate, int groups = 4);
 
 // A PGS subtitle stream (.sup) of 1920x1080: `shown` display sets that each
 // show a small bitmap at firstPts + n * 90000 and clear it half a second
 // later. Time stamps in 90 kHz ticks.
-Bytes pgsStream(std::uint32_t firstPts, int shown = 3);
+sample::Bytes pgsStream(std::uint32_t firstPts, int shown = 3);
 
 }  // namespace tarnwick::test

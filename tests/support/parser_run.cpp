@@ -19,7 +19,7 @@ class Collector : public ChunkHandler {
         PayloadChunk global = chunk;
         global.offset += static_cast<std::int32_t>(start_);
         run_.chunks.push_back(global);
-        Bytes& out = run_.payloads[{chunk.kind, slotOf(chunk)}];
+        sample::Bytes& out = run_.payloads[{chunk.kind, slotOf(chunk)}];
         out.insert(out.end(), block_ + chunk.offset, block_ + chunk.offset + chunk.length);
     }
 
@@ -45,7 +45,7 @@ int slotOf(const PayloadChunk& chunk) {
     }
 }
 
-ParserRun runParser(const Bytes& bytes, const std::vector<std::size_t>& cuts, PassMode mode,
+ParserRun runParser(const sample::Bytes& bytes, const std::vector<std::size_t>& cuts, PassMode mode,
                     const Options& options, bool quickly) {
     ParserRun run;
     RecordingHost host;
@@ -64,8 +64,8 @@ ParserRun runParser(const Bytes& bytes, const std::vector<std::size_t>& cuts, Pa
         }
         // Each block in a buffer of its own, as a read would put it, so that
         // any read past the block's end is caught by the sanitizers.
-        Bytes block(bytes.begin() + static_cast<std::ptrdiff_t>(start),
-                    bytes.begin() + static_cast<std::ptrdiff_t>(end));
+        sample::Bytes block(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(end));
         collector.setBlock(block.data(), start);
         parser.feed(block.data(), static_cast<std::int32_t>(block.size()), collector);
         start = end;

@@ -9,7 +9,7 @@
 #include "commands/options.h"
 #include "ps/pack_parser.h"
 #include "ps/stream_table.h"
-#include "tests/support/evo_builder.h"
+#include "sample/evo_builder.h"
 
 namespace tarnwick::test {
 
@@ -18,7 +18,7 @@ struct ParserRun {
     std::vector<std::string> lines;    // registration messages
     std::vector<PayloadChunk> chunks;  // offsets are into the whole input
     // Delivered payload bytes, concatenated per (kind, slot of that kind).
-    std::map<std::pair<PayloadKind, int>, Bytes> payloads;
+    std::map<std::pair<PayloadKind, int>, sample::Bytes> payloads;
     StreamTable table;
     PackParserState finalState;
 };
@@ -26,7 +26,7 @@ struct ParserRun {
 // Runs a fresh parser (after the pass reset of a fresh table) over `bytes`,
 // fed as consecutive blocks that end at the given cut points; `quickly`
 // false makes it take every byte outside a payload one by one.
-ParserRun runParser(const Bytes& bytes, const std::vector<std::size_t>& cuts = {},
+ParserRun runParser(const sample::Bytes& bytes, const std::vector<std::size_t>& cuts = {},
                     PassMode mode = PassMode::Check, const Options& options = {},
                     bool quickly = true);
 

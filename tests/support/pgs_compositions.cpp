@@ -2,7 +2,7 @@
 
 namespace tarnwick::test {
 
-std::vector<PgsComposition> pgsCompositions(const Bytes& sup) {
+std::vector<PgsComposition> pgsCompositions(const sample::Bytes& sup) {
     // Each segment: "PG", PTS, DTS, type, 16-bit payload size, payload; the
     // composition's object count is its payload's 11th byte.
     std::vector<PgsComposition> out;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/support/evo_builder.h"
+#include "sample/evo_builder.h"
 
 namespace tarnwick::test {
 
@@ -17,6 +17,6 @@ struct PgsComposition {
 };
 
 // Every presentation composition, in the order of the stream.
-std::vector<PgsComposition> pgsCompositions(const Bytes& sup);
+std::vector<PgsComposition> pgsCompositions(const sample::Bytes& sup);
 
 }  // namespace tarnwick::test

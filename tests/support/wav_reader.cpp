@@ -6,7 +6,7 @@ namespace tarnwick::test {
 
 namespace {
 
-std::uint64_t little(const Bytes& b, std::size_t at, int count) {
+std::uint64_t little(const sample::Bytes& b, std::size_t at, int count) {
     if (at + static_cast<std::size_t>(count) > b.size()) {
         throw std::runtime_error("WAV file too short");
     }
@@ -17,7 +17,7 @@ std::uint64_t little(const Bytes& b, std::size_t at, int count) {
     return value;
 }
 
-std::string tag(const Bytes& b, std::size_t at) {
+std::string tag(const sample::Bytes& b, std::size_t at) {
     if (at + 4 > b.size()) {
         throw std::runtime_error("WAV file too short");
     }
@@ -27,7 +27,7 @@ std::string tag(const Bytes& b, std::size_t at) {
 
 }  // namespace
 
-WavContents readWav(const Bytes& file) {
+WavContents readWav(const sample::Bytes& file) {
     WavContents wav;
     wav.riffTag = tag(file, 0);
     wav.riffSize = static_cast<std::uint32_t>(little(file, 4, 4));
@@ -71,7 +71,7 @@ WavContents readWav(const Bytes& file) {
     throw std::runtime_error("no data chunk");
 }
 
-std::vector<std::int32_t> littleEndianSamples(const Bytes& data, int bytes) {
+std::vector<std::int32_t> littleEndianSamples(const sample::Bytes& data, int bytes) {
     std::vector<std::int32_t> samples;
     const auto step = static_cast<std::size_t>(bytes);
     for (std::size_t at = 0; at + step <= data.size(); at += step) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/support/evo_builder.h"
+#include "sample/evo_builder.h"
 
 namespace tarnwick::test {
 
@@ -21,13 +21,13 @@ struct WavContents {
     std::uint16_t validBits = 0;    // extensible only
     std::uint32_t channelMask = 0;  // extensible only
     std::uint64_t dataSize = 0;     // from the data chunk, or from ds64 in RF64
-    Bytes data;                     // the samples
+    sample::Bytes data;             // the samples
 };
 
 // Throws std::runtime_error when the bytes are not a WAV file this project writes.
-WavContents readWav(const Bytes& file);
+WavContents readWav(const sample::Bytes& file);
 
 // Little-endian samples of `bytes` bytes each, sign-extended.
-std::vector<std::int32_t> littleEndianSamples(const Bytes& data, int bytes);
+std::vector<std::int32_t> littleEndianSamples(const sample::Bytes& data, int bytes);
 
 }  // namespace tarnwick::test

@@ -17,10 +17,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "sample/evo_builder.h"
+#include "sample/sample_disc.h"
 #include "tests/cli/cli_run.h"
-#include "tests/support/evo_builder.h"
 #include "tests/ui/window_fixture.h"
-#include "tools/sample_disc.h"
 
 namespace tarnwick::ui {
 namespace {
@@ -79,7 +79,7 @@ TEST_F(ClickThrough, ReadEvoThenDemuxTheTickedStreams) {
     ASSERT_TRUE(window->bDemux->isEnabled());
     window->bDemux->click();
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(tarnwick::test::filesIn(output),
+    EXPECT_EQ(tarnwick::sample::filesIn(output),
               (std::vector<std::string>{
                   "FEATURE_1_2.DD+.stream.00.mpa", "FEATURE_1_2.DTSHD.stream.02.mpa",
                   "FEATURE_1_2.MLP.stream.04.mpa", "FEATURE_1_2.Subpicture.01.sup",
@@ -118,7 +118,7 @@ TEST_F(ClickThrough, ReadXplCaptionsTheBoxesFromThePlaylist) {
     window->cbAudio[1]->click();  // no commentary
     window->bDemux->click();
     EXPECT_TRUE(errors.empty());
-    const auto files = tarnwick::test::filesIn(output);
+    const auto files = tarnwick::sample::filesIn(output);
     EXPECT_NE(std::find(files.begin(), files.end(), "FEATURE_1.DD+.6ch.stream.00.en.mpa"),
               files.end());
     EXPECT_EQ(std::find(files.begin(), files.end(), "FEATURE_1.DD+.6ch.stream.01.Commentary.mpa"),
@@ -129,7 +129,7 @@ TEST_F(ClickThrough, ReadXplCaptionsTheBoxesFromThePlaylist) {
 // a name without the prefix fails the test.
 std::vector<std::string> tailsIn(const fs::path& folder, const std::string& prefix) {
     std::vector<std::string> tails;
-    for (const std::string& name : tarnwick::test::filesIn(folder)) {
+    for (const std::string& name : tarnwick::sample::filesIn(folder)) {
         EXPECT_EQ(name.rfind(prefix, 0), 0u) << name;
         tails.push_back(name.substr(std::min(prefix.size(), name.size())));
     }
@@ -137,7 +137,7 @@ std::vector<std::string> tailsIn(const fs::path& folder, const std::string& pref
 }
 
 std::string textOf(const fs::path& file) {
-    const tarnwick::test::Bytes bytes = tarnwick::test::readFile(file.string());
+    const tarnwick::sample::Bytes bytes = tarnwick::sample::readFile(file.string());
     return {bytes.begin(), bytes.end()};
 }
 
@@ -180,8 +180,8 @@ TEST_F(ClickThrough, TheTwoFileFeatureGivesTheCommandLinesFilesForMuxing) {
                         QString::fromStdString((cliOutput / "FEATURE_1.").string()));
             EXPECT_EQ(job.toStdString(), textOf(theirs));
         } else {
-            EXPECT_TRUE(tarnwick::test::readFile(ours.string()) ==
-                        tarnwick::test::readFile(theirs.string()));
+            EXPECT_TRUE(tarnwick::sample::readFile(ours.string()) ==
+                        tarnwick::sample::readFile(theirs.string()));
         }
     }
 }
@@ -224,7 +224,7 @@ TEST_F(ClickThrough, RebuildWritesTheChosenStreamsAndCancelAsks) {
     window->cbAudio[1]->click();
     window->bRebuild->click();
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(tarnwick::test::filesIn(output), std::vector<std::string>{"FEATURE_1.rebuilt.EVO"});
+    EXPECT_EQ(tarnwick::sample::filesIn(output), std::vector<std::string>{"FEATURE_1.rebuilt.EVO"});
     const auto size = fs::file_size(output / "FEATURE_1.rebuilt.EVO");
     EXPECT_GT(size, 0u);
     EXPECT_LT(size, fs::file_size(disc.feature1)) << "the packs of audio 1 are left out";

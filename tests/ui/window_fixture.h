@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "commands/program_state.h"
-#include "tests/support/command.h"
+#include "sample/command.h"
 #include "ui/tf_main.h"
 
 namespace tarnwick::ui::test {
@@ -35,7 +35,7 @@ class WindowFixture {
     // The texts of every edit and memo of the window, to see that nothing was typed.
     QStringList editTexts() const;
 
-    tarnwick::test::TempDir dir{"tarnwick_ui"};
+    tarnwick::sample::TempDir dir{"tarnwick_ui"};
     QString settingsFile;
     std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
     std::unique_ptr<TfMain> window;

@@ -11,16 +11,16 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/support/command.h"
+#include "sample/command.h"
+#include "sample/sample_disc.h"
 #include "tests/ui/x11_session.h"
-#include "tools/sample_disc.h"
 
 namespace tarnwick::ui::test {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using tarnwick::test::shellQuote;
+using tarnwick::sample::shellQuote;
 
 const std::string kCaption = "Tarnwick 0.616 (based on Veldrin's demux 0.6)";
 
@@ -116,7 +116,7 @@ class X11Keyboard : public testing::Test {
     }
 
     X11Session session;
-    tarnwick::test::TempDir dir{"tarnwick_x11"};
+    tarnwick::sample::TempDir dir{"tarnwick_x11"};
 };
 
 TEST_F(X11Keyboard, ReadEvoByKeyboardAloneAndCopyTheLog) {

@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <thread>
 
-#include "tests/support/command.h"
+#include "sample/command.h"
 
 namespace tarnwick::ui::test {
 
 using namespace std::chrono_literals;
-using tarnwick::test::haveProgram;
-using tarnwick::test::runCommand;
+using tarnwick::sample::haveProgram;
+using tarnwick::sample::runCommand;
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::map<std::string, std::string>& environment, int keepFd,

@@ -1,4 +1,4 @@
-#include "tools/encoded_sample.h"
+#include "sample/encoded_sample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,21 +9,17 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/command.h"
-#include "tests/support/evo_builder.h"
-#include "tests/support/lpcm_builder.h"
-#include "tools/encoded_piece.h"
-#include "tools/file_sink.h"
-#include "tools/sample_playlist.h"
-#include "tools/sample_subpictures.h"
+#include "sample/command.h"
+#include "sample/encoded_piece.h"
+#include "sample/evo_builder.h"
+#include "sample/file_sink.h"
+#include "sample/lpcm_builder.h"
+#include "sample/sample_playlist.h"
+#include "sample/sample_subpictures.h"
 
 namespace tarnwick::sample {
 
 namespace {
-
-using test::Bytes;
-using test::EvoMuxer;
-using test::StreamSpec;
 
 constexpr std::uint64_t kStartPts = 90000;
 constexpr std::int64_t kSampleRate = 48000;
@@ -61,8 +57,8 @@ int firstFilePictures(int seconds) {
 }
 
 // `width` x `height` pixels of a picture from row `top` on.
-test::IndexPicture cropped(const test::IndexPicture& picture, int width, int height, int top) {
-    test::IndexPicture part{width, height, {}};
+IndexPicture cropped(const IndexPicture& picture, int width, int height, int top) {
+    IndexPicture part{width, height, {}};
     for (int y = top; y < top + height; ++y) {
         const auto row = picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width;
         part.pixels.insert(part.pixels.end(), row, row + width);
@@ -199,8 +195,7 @@ std::string surroundTones(int base, int seconds) {
                       std::to_string(tone) + "*t)";
     }
     return "-f lavfi -i " +
-           test::shellQuote("aevalsrc=" + expression +
-                            ":c=5.1:s=48000:d=" + std::to_string(seconds)) +
+           shellQuote("aevalsrc=" + expression + ":c=5.1:s=48000:d=" + std::to_string(seconds)) +
            " -map 0:a";
 }
 
@@ -220,7 +215,7 @@ EncodedPiece lpcmPiece() {
         }
     }
     EncodedPiece piece;
-    piece.bytes = test::lpcmPayload(kLpcm, samples);
+    piece.bytes = lpcmPayload(kLpcm, samples);
     piece.timeBaseDenominator = kSampleRate;
     const std::size_t frameBytes = static_cast<std::size_t>(kLpcmFrameSamples) * 2 * 2;
     for (std::int64_t n = 0; n < kSampleRate / kLpcmFrameSamples; ++n) {
@@ -264,7 +259,7 @@ void writePart(const std::filesystem::path& path, Streams& streams, int seconds,
                const SubpictureShapes& shapes) {
     FileSink sink(path);
     EvoMuxer muxer;
-    muxer.setSubstreamHeader(0xA3, test::lpcmHeader(kLpcm));
+    muxer.setSubstreamHeader(0xA3, lpcmHeader(kLpcm));
     std::vector<std::vector<ScheduledPacket>> subpictures;
     std::vector<std::size_t> nextPacket(3, 0);
     for (int s = 0; s < 3; ++s) {
@@ -309,7 +304,7 @@ EncodedSamplePieces encodeSamplePieces(int pieceSeconds) {
         throw std::runtime_error("a sample's piece lasts at least 1 second");
     }
     requireFfmpegEncoders({"libx264", "eac3", "dca", "truehd"});
-    test::TempDir work("tarnwick_encode");
+    TempDir work("tarnwick_encode");
     const std::string video = "-f lavfi -i testsrc2=size=1920x1080:rate=24000/1001 -frames:v " +
                               std::to_string(pieceSeconds * kPicturesPerSecond) +
                               " -map 0:v -c:v libx264 -preset veryfast -b:v 15M -pix_fmt yuv420p "

@@ -1,4 +1,4 @@
-#include "tools/sample_subpictures.h"
+#include "sample/sample_subpictures.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -6,10 +6,10 @@
 
 namespace tarnwick::sample {
 
-test::SubpictureContent sampleSubpictureContent(int index, int stream) {
+SubpictureContent sampleSubpictureContent(int index, int stream) {
     constexpr int kWidth = 480;
     constexpr int kHeight = 48;
-    test::IndexPicture picture{kWidth, kHeight, {}};
+    IndexPicture picture{kWidth, kHeight, {}};
     picture.pixels.resize(static_cast<std::size_t>(kWidth) * kHeight, 0);
     for (int y = 8; y < kHeight - 8; ++y) {
         for (int x = 0; x < kWidth; ++x) {
@@ -19,13 +19,13 @@ test::SubpictureContent sampleSubpictureContent(int index, int stream) {
             }
         }
     }
-    test::SubpictureContent content;
-    content.layout = test::UnitLayout::Hd;
+    SubpictureContent content;
+    content.layout = UnitLayout::Hd;
     content.x = (1920 - kWidth) / 2;
     content.y = 1080 - 120 - 60 * stream;
     content.picture = std::move(picture);
     content.stopDelay = 176;  // 176 x 1024 ticks: two seconds
-    content.palette.assign(256, test::YCbCr{16, 128, 128});
+    content.palette.assign(256, YCbCr{16, 128, 128});
     content.palette[1] = {235, 128, 128};  // white
     content.palette[2] = {210, 16, 146};   // yellow
     content.palette[3] = {170, 166, 16};   // cyan

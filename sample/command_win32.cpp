@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "base/wide_text.h"
-#include "tests/support/command.h"
+#include "sample/command.h"
 
-namespace tarnwick::test {
+namespace tarnwick::sample {
 
 CommandResult runCommand(const std::string& command) {
     const std::optional<std::wstring> wide = wideFromUtf8(command);
@@ -41,4 +41,4 @@ std::string shellQuote(const std::string& text) {
     return "\"" + text + "\"";
 }
 
-}  // namespace tarnwick::test
+}  // namespace tarnwick::sample

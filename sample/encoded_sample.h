@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "tools/encoded_piece.h"
-#include "tools/sample_disc.h"
-#include "tools/subpicture_shapes.h"
+#include "sample/encoded_piece.h"
+#include "sample/sample_disc.h"
+#include "sample/subpicture_shapes.h"
 
 namespace tarnwick::sample {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "tests/support/evo_builder.h"
+#include "sample/evo_builder.h"
 
 namespace tarnwick::sample {
 
@@ -16,7 +16,7 @@ class FileSink {
         : path_(path), out_(path, std::ios::binary | std::ios::trunc) {
         check();
     }
-    void write(const test::Bytes& bytes) {
+    void write(const Bytes& bytes) {
         out_.write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
         check();

@@ -1,4 +1,4 @@
-#include "tests/support/command.h"
+#include "sample/command.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace tarnwick::test {
+namespace tarnwick::sample {
 
 CommandResult runCommand(const std::string& command) {
     ChildOptions noLimit;
@@ -62,7 +62,7 @@ ChildProcess::ChildProcess(const std::string& command, const ChildOptions& optio
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         std::signal(SIGPIPE, SIG_DFL);
         std::signal(SIGXFSZ, SIG_DFL);
-        // The peers answer in the test's terms whatever the caller's
+        // The peers answer in the same terms whatever the caller's
         // environment holds: UTF-8 and untranslated, also where no locale
         // is set at all (mkvmerge then writes its JSON and names in ASCII).
         ::setenv("LC_ALL", "C.UTF-8", 1);
@@ -199,4 +199,4 @@ std::string shellQuote(const std::string& text) {
     return quoted + "'";
 }
 
-}  // namespace tarnwick::test
+}  // namespace tarnwick::sample

@@ -1,8 +1,8 @@
 #pragma once
 
-// Builds program stream bytes for tests: packs, system headers, PES packets
-// with their time stamps and extensions, private stream 1 substream headers
-// and padding, so a fixture reads as the layout it stands for.
+// Builds program stream bytes for the sample discs and the tests: packs, system headers, PES
+// packets with their time stamps and extensions, private stream 1 substream headers and padding, so
+// a fixture reads as the layout it stands for.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace tarnwick::test {
+namespace tarnwick::sample {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -137,4 +137,4 @@ Bytes mpeg2PictureRun(int pictures);
 void writeFile(const std::string& path, const Bytes& bytes);
 Bytes readFile(const std::string& path);
 
-}  // namespace tarnwick::test
+}  // namespace tarnwick::sample

@@ -1,5 +1,8 @@
 #pragma once
 
+// Shell commands run as child processes: ffmpeg for the encoded sample, and
+// the programs and their peers for the tests.
+
 #ifndef _WIN32
 #include <sys/types.h>
 #endif
@@ -11,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace tarnwick::test {
+namespace tarnwick::sample {
 
 struct CommandResult {
     int status = -1;     // exit status, or -1 when the command could not run
@@ -19,7 +22,7 @@ struct CommandResult {
 };
 
 // Runs a shell command (sh on POSIX, cmd on Windows) and collects its
-// standard output; what it writes to standard error is passed on to the test's.
+// standard output; what it writes to standard error is passed on to the caller's.
 CommandResult runCommand(const std::string& command);
 
 // What a command line ends with to send its standard error nowhere.
@@ -29,10 +32,10 @@ std::string discardingErrors();
 
 struct ChildOptions {
     // The watchdog: a child still running after this long is killed, so that
-    // a hang fails the test instead of blocking it. Zero: no limit.
+    // a hang fails instead of blocking the caller. Zero: no limit.
     std::chrono::seconds limit{60};
     // When set, the child can write only this many bytes to standard error
-    // before its writes wait for the test to read them: it cannot run past
+    // before its writes wait for the caller to read them: it cannot run past
     // that point until finish() (or a signal) lets it.
     std::optional<std::size_t> errorRoom;
     // Standard output is a pipe that nobody reads: every write to it fails.
@@ -40,7 +43,7 @@ struct ChildOptions {
 };
 
 // A shell command run as a child process, its standard output and standard
-// error each in a pipe of the test's own. Start a command with "exec" to make
+// error each in a pipe of the caller's own. Start a command with "exec" to make
 // the program itself the child that signals reach.
 class ChildProcess {
   public:
@@ -108,4 +111,4 @@ class TempDir {
     std::filesystem::path path_;
 };
 
-}  // namespace tarnwick::test
+}  // namespace tarnwick::sample

@@ -1,10 +1,10 @@
-#include "tools/encoded_piece.h"
+#include "sample/encoded_piece.h"
 
 #include <charconv>
 #include <sstream>
 #include <stdexcept>
 
-#include "tests/support/command.h"
+#include "sample/command.h"
 
 namespace tarnwick::sample {
 
@@ -68,9 +68,9 @@ void readFrameList(const std::string& text, EncodedPiece& piece) {
 
 }  // namespace
 
-test::Bytes EncodedPiece::frameBytes(const EncodedFrame& frame) const {
+Bytes EncodedPiece::frameBytes(const EncodedFrame& frame) const {
     const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(frame.offset);
-    return test::Bytes(begin, begin + static_cast<std::ptrdiff_t>(frame.size));
+    return Bytes(begin, begin + static_cast<std::ptrdiff_t>(frame.size));
 }
 
 void requireFfmpegEncoders(const std::vector<std::string>& encoders) {
@@ -80,11 +80,11 @@ void requireFfmpegEncoders(const std::vector<std::string>& encoders) {
         "an encoded sample is made with ffmpeg through a POSIX shell, "
         "which this Windows build does not run");
 #else
-    if (!test::haveProgram("ffmpeg")) {
+    if (!haveProgram("ffmpeg")) {
         throw std::runtime_error(
             "an encoded sample needs ffmpeg, which is not installed (apt-get install ffmpeg)");
     }
-    const std::string list = test::runCommand("ffmpeg -hide_banner -encoders 2>/dev/null").output;
+    const std::string list = runCommand("ffmpeg -hide_banner -encoders 2>/dev/null").output;
     std::string missing;
     for (const std::string& encoder : encoders) {
         if (list.find(" " + encoder + " ") == std::string::npos) {
@@ -103,16 +103,16 @@ EncodedPiece encodePiece(const std::filesystem::path& folder, const std::string&
     const std::string stream = name + "." + format;
     const std::string frames = name + ".crc";
     // Relative names, so that the tee muxer's own syntax meets no path.
-    const auto run = test::runCommand(
-        "cd " + test::shellQuote(folder.string()) + " && ffmpeg -nostdin -v error -y " + arguments +
+    const auto run = runCommand(
+        "cd " + shellQuote(folder.string()) + " && ffmpeg -nostdin -v error -y " + arguments +
         " -f tee \"[f=" + format + "]" + stream + "|[f=framecrc]" + frames + "\"");
     if (run.status != 0) {
         throw std::runtime_error("ffmpeg could not encode the sample's " + name + " (" + arguments +
                                  ")");
     }
     EncodedPiece piece;
-    piece.bytes = test::readFile((folder / stream).string());
-    const test::Bytes list = test::readFile((folder / frames).string());
+    piece.bytes = readFile((folder / stream).string());
+    const Bytes list = readFile((folder / frames).string());
     readFrameList(std::string(list.begin(), list.end()), piece);
     return piece;
 }

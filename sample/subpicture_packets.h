@@ -4,17 +4,16 @@
 // discs and muxers write: each unit from the start of a packet with its PTS
 // on the first packet (discs, ffmpeg) or on every one, or the units one
 // after another, cut wherever a packet is full (a unit starting mid-packet,
-// two units in one packet). Free of GoogleTest, so that the sample writer
-// can use it too.
+// two units in one packet).
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "tests/support/evo_builder.h"
+#include "sample/evo_builder.h"
 
-namespace tarnwick::test {
+namespace tarnwick::sample {
 
 // A unit and the PTS it is shown at (33 bits).
 struct TimedUnit {
@@ -56,4 +55,4 @@ inline constexpr std::size_t kSubpicturePacketRoom = 2019;
 // packet behind it.
 Bytes withRepeatedSubpicturePts(const Bytes& programStream);
 
-}  // namespace tarnwick::test
+}  // namespace tarnwick::sample

@@ -1,6 +1,6 @@
 // The parts of the command helpers that are the same on every platform; the
 // running of commands lives in command_posix.cpp and command_win32.cpp.
-#include "tests/support/command.h"
+#include "sample/command.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,7 +10,7 @@
 
 #include "base/paths.h"
 
-namespace tarnwick::test {
+namespace tarnwick::sample {
 
 std::vector<std::string> filesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
@@ -48,4 +48,4 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace tarnwick::test
+}  // namespace tarnwick::sample

@@ -1,11 +1,11 @@
-#include "tests/support/subpicture_units.h"
+#include "sample/subpicture_units.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 #include "base/bit_writer.h"
 
-namespace tarnwick::test {
+namespace tarnwick::sample {
 namespace {
 
 struct Run {
@@ -260,4 +260,4 @@ Bytes subpictureUnit(const SubpictureContent& content) {
     return subpictureUnit(content.layout, top + bottom, sequences);
 }
 
-}  // namespace tarnwick::test
+}  // namespace tarnwick::sample

@@ -1,10 +1,10 @@
-#include "tests/support/vc1_headers.h"
+#include "sample/vc1_headers.h"
 
 #include <stdexcept>
 
 #include "base/bit_writer.h"
 
-namespace tarnwick::test {
+namespace tarnwick::sample {
 
 namespace {
 
@@ -135,4 +135,4 @@ Bytes vc1Frame(const Bytes& picture) {
     return vc1Unit(kVc1FrameCode, picture);
 }
 
-}  // namespace tarnwick::test
+}  // namespace tarnwick::sample

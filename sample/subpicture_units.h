@@ -4,17 +4,16 @@
 // header, the run-length coded rows of the two fields, and the chain of
 // control sequences with their commands. Both forms: DVD-style units
 // (16-bit size and offsets, 2-bit pixels) and HD units (32-bit size and
-// offsets, 8-bit pixels, the palette and transparency commands). Free of
-// GoogleTest, so that the sample writer can use it too.
+// offsets, 8-bit pixels, the palette and transparency commands).
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "tests/support/evo_builder.h"
+#include "sample/evo_builder.h"
 
-namespace tarnwick::test {
+namespace tarnwick::sample {
 
 // A picture of palette indexes, row by row.
 struct IndexPicture {
@@ -99,4 +98,4 @@ struct SubpictureContent {
 
 Bytes subpictureUnit(const SubpictureContent& content);
 
-}  // namespace tarnwick::test
+}  // namespace tarnwick::sample

@@ -1,9 +1,9 @@
-#include "tests/support/lpcm_builder.h"
+#include "sample/lpcm_builder.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace tarnwick::test {
+namespace tarnwick::sample {
 
 Bytes lpcmHeader(const LpcmFormat& format) {
     const int quantization = (format.bitsPerSample - 16) / 4;  // 0: 16, 1: 20, 2: 24 bits
@@ -84,4 +84,4 @@ Bytes lpcmProgramStream(const Bytes& header, const Bytes& payload, std::size_t p
     return out;
 }
 
-}  // namespace tarnwick::test
+}  // namespace tarnwick::sample

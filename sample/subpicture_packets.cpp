@@ -1,10 +1,10 @@
-#include "tests/support/subpicture_packets.h"
+#include "sample/subpicture_packets.h"
 
 #include <algorithm>
 #include <map>
 #include <stdexcept>
 
-namespace tarnwick::test {
+namespace tarnwick::sample {
 
 std::vector<SubpicturePacket> subpicturePackets(const std::vector<TimedUnit>& units,
                                                 PtsPlacement placement, std::size_t payloadSize) {
@@ -98,4 +98,4 @@ Bytes withRepeatedSubpicturePts(const Bytes& programStream) {
     return out;
 }
 
-}  // namespace tarnwick::test
+}  // namespace tarnwick::sample

@@ -2,15 +2,14 @@
 
 // VC-1 advanced-profile units as they appear in an elementary stream: start
 // code 00 00 01 xx, the unit's fields in bitstream order, flushing bits, and
-// emulation prevention bytes. Free of GoogleTest, so that the sample writer
-// can use it as well as the tests.
+// emulation prevention bytes.
 
 #include <cstdint>
 #include <vector>
 
-#include "tests/support/evo_builder.h"
+#include "sample/evo_builder.h"
 
-namespace tarnwick::test {
+namespace tarnwick::sample {
 
 // Start code suffixes of the units the builder writes.
 inline constexpr std::uint8_t kVc1FrameCode = 0x0D;
@@ -100,4 +99,4 @@ Bytes vc1Frame(const Bytes& picture);
 // inserted wherever two 00 bytes would be followed by 00, 01, 02 or 03.
 Bytes vc1Unit(std::uint8_t startCodeSuffix, const Bytes& data);
 
-}  // namespace tarnwick::test
+}  // namespace tarnwick::sample

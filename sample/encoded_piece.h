@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/evo_builder.h"
+#include "sample/evo_builder.h"
 
 namespace tarnwick::sample {
 
@@ -23,12 +23,12 @@ struct EncodedFrame {
 };
 
 struct EncodedPiece {
-    test::Bytes bytes;                 // the elementary stream, packet after packet
+    Bytes bytes;                       // the elementary stream, packet after packet
     std::vector<EncodedFrame> frames;  // in decoding order
     std::int64_t timeBaseNumerator = 1;
     std::int64_t timeBaseDenominator = 1;
 
-    test::Bytes frameBytes(const EncodedFrame& frame) const;
+    Bytes frameBytes(const EncodedFrame& frame) const;
 };
 
 // Throws std::runtime_error that names what is missing when ffmpeg, or one

@@ -1,4 +1,4 @@
-#include "tools/sample_playlist.h"
+#include "sample/sample_playlist.h"
 
 #include <cstdio>
 #include <fstream>

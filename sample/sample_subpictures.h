@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/subpicture_units.h"
+#include "sample/subpicture_units.h"
 
 namespace tarnwick::sample {
 
@@ -10,6 +10,6 @@ namespace tarnwick::sample {
 // Stream `stream` (0-2) sits higher the larger it is; the blocks' colours
 // cycle with `index` + `stream`, so that pictures of neighbouring indexes or
 // streams can be told apart.
-test::SubpictureContent sampleSubpictureContent(int index, int stream);
+SubpictureContent sampleSubpictureContent(int index, int stream);
 
 }  // namespace tarnwick::sample

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/support/subpicture_packets.h"
-#include "tests/support/subpicture_units.h"
+#include "sample/subpicture_packets.h"
+#include "sample/subpicture_units.h"
 
 namespace tarnwick::sample {
 
@@ -39,12 +39,12 @@ using SubpictureShapes = std::array<SubpictureShape, 3>;
 struct PlacedSubpicture {
     int stream = 0;         // 0-2: substream 0x20 + stream
     std::uint64_t pts = 0;  // its time stamp, 90 kHz
-    test::SubpictureContent content;
+    SubpictureContent content;
     bool damaged = false;  // shows nothing
 };
 
 // The unit's bytes, damaged where it says so.
-test::Bytes unitBytes(const PlacedSubpicture& unit);
+Bytes unitBytes(const PlacedSubpicture& unit);
 
 // A unit and the feature picture that it is written with.
 struct WrittenUnit {
@@ -56,7 +56,7 @@ struct WrittenUnit {
 // in), and whether a pack of padding follows it.
 struct ScheduledPacket {
     int picture = 0;
-    test::SubpicturePacket packet;
+    SubpicturePacket packet;
     bool paddingPackAfter = false;
 };
 

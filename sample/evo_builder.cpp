@@ -1,4 +1,4 @@
-#include "tests/support/evo_builder.h"
+#include "sample/evo_builder.h"
 
 #include <algorithm>
 #include <fstream>
@@ -6,7 +6,7 @@
 
 #include "base/paths.h"
 
-namespace tarnwick::test {
+namespace tarnwick::sample {
 
 namespace {
 
@@ -334,4 +334,4 @@ Bytes readFile(const std::string& path) {
     return bytes;
 }
 
-}  // namespace tarnwick::test
+}  // namespace tarnwick::sample

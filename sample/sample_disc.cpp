@@ -1,25 +1,19 @@
-#include "tools/sample_disc.h"
+#include "sample/sample_disc.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
 
-#include "tests/support/evo_builder.h"
-#include "tests/support/vc1_headers.h"
-#include "tools/file_sink.h"
-#include "tools/sample_playlist.h"
-#include "tools/sample_subpictures.h"
+#include "sample/evo_builder.h"
+#include "sample/file_sink.h"
+#include "sample/sample_playlist.h"
+#include "sample/sample_subpictures.h"
+#include "sample/vc1_headers.h"
 
 namespace tarnwick::sample {
 
 namespace {
-
-using tarnwick::test::Bytes;
-using tarnwick::test::EvoMuxer;
-using tarnwick::test::StreamSpec;
-using tarnwick::test::operator+;
-using tarnwick::test::operator+=;
 
 constexpr std::uint64_t kFrameTicks = 3754;       // 24000/1001 pictures per second in 90 kHz
 constexpr std::uint64_t kAudioFrameTicks = 2880;  // 1536 samples at 48 kHz
@@ -40,9 +34,9 @@ Bytes fill(std::size_t n, std::uint32_t& seed) {
 Bytes vc1Picture(int index, std::uint32_t& seed) {
     Bytes out;
     if (index % 12 == 0) {
-        out = test::vc1SequenceHeader({}) + test::vc1EntryPoint({});
+        out = vc1SequenceHeader({}) + vc1EntryPoint({});
     }
-    return out + test::vc1Frame(fill(index % 12 == 0 ? 60000 : 18000, seed));
+    return out + vc1Frame(fill(index % 12 == 0 ? 60000 : 18000, seed));
 }
 
 // An E-AC-3 frame: sync word, strmtyp 0, frmsiz 767 (1536 bytes), fscod 0,
@@ -68,7 +62,7 @@ Bytes mlpFrame(std::uint32_t& seed) {
 }
 
 Bytes subpictureUnit(int index, int stream) {
-    return test::subpictureUnit(sampleSubpictureContent(index, stream));
+    return subpictureUnit(sampleSubpictureContent(index, stream));
 }
 
 void writeFeaturePart(const std::filesystem::path& path, int firstPicture, int pictures) {

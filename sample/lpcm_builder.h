@@ -1,6 +1,6 @@
 #pragma once
 
-// LPCM program streams for tests, laid out after the public description of
+// LPCM program streams for the sample discs and the tests, laid out after the public description of
 // the DVD LPCM format: private stream 1 packets with substream id 0xA0-0xA7,
 // six header bytes after the id (frame count, first access unit pointer,
 // emphasis/mute/frame number, quantization/frequency/channels, dynamic
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "mux/lpcm_format.h"
-#include "tests/support/evo_builder.h"
+#include "sample/evo_builder.h"
 
-namespace tarnwick::test {
+namespace tarnwick::sample {
 
 // The six substream header bytes after the id.
 Bytes lpcmHeader(const LpcmFormat& format);
@@ -35,4 +35,4 @@ std::vector<std::int32_t> lpcmTestSamples(int bits, std::size_t count, std::uint
 Bytes lpcmProgramStream(const Bytes& header, const Bytes& payload, std::size_t packetBytes = 1999,
                         std::uint8_t substreamId = 0xA0);
 
-}  // namespace tarnwick::test
+}  // namespace tarnwick::sample
