@@ -1,8 +1,8 @@
 #pragma once
 
-// Builds program stream bytes for the sample discs and the tests: packs, system headers, PES
-// packets with their time stamps and extensions, private stream 1 substream headers and padding, so
-// a fixture reads as the layout it stands for.
+// Builds program stream bytes for the sample discs and the tests: packs,
+// system headers, PES packets with their time stamps and extensions, private
+// stream 1 substream headers and padding, as the layout they stand for.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-// LPCM program streams for the sample discs and the tests, laid out after the public description of
-// the DVD LPCM format: private stream 1 packets with substream id 0xA0-0xA7,
+// LPCM program streams, laid out after the public description of the DVD
+// LPCM format: private stream 1 packets with substream id 0xA0-0xA7,
 // six header bytes after the id (frame count, first access unit pointer,
 // emphasis/mute/frame number, quantization/frequency/channels, dynamic
 // range), then big-endian interleaved samples; 20- and 24-bit samples in
