@@ -21,7 +21,7 @@ namespace tarnwick {
 namespace {
 
 // Top-level nodes of the title's tree, in their order.
-enum Node : std::size_t { kInfo, kVideo, kAudio, kSubtitle, kChapter };
+enum Node : std::size_t { InfoNode, VideoNode, AudioNode, SubtitleNode, ChapterNode };
 
 constexpr int kVideoBoxesListed = 1;
 
@@ -64,7 +64,7 @@ class TitleTreeBuilder {
                                 const std::string& playlistName) {
         tree_ = topLevelNodes({"Info", "Video", "Audio", "Subtitle", "Chapter"});
         if (!playlistName.empty()) {
-            add(kInfo, "Title: " + playlistName);
+            add(InfoNode, "Title: " + playlistName);
         }
         for (const std::string& whole : tags) {
             const std::string_view line = readBack(whole);
@@ -100,9 +100,9 @@ class TitleTreeBuilder {
 
     void title(std::string_view line) {
         AttrValue(line, "displayName", titleName_);
-        add(kInfo, "Name: " + titleName_);
+        add(InfoNode, "Name: " + titleName_);
         AttrValue(line, "titleDuration", titleDuration_);
-        add(kInfo, "Duration: " + titleDuration_);
+        add(InfoNode, "Duration: " + titleDuration_);
     }
 
     void video(std::string_view line) {
@@ -117,7 +117,7 @@ class TitleTreeBuilder {
         state_.listedTracks.video[slot] = true;
         const std::string label =
             state_.codecs.VideoCodecs[item - 1] + ".stream." + std::to_string(slot);
-        add(kVideo, label);
+        add(VideoNode, label);
         host_.log(label + " found!");
         if (slot < kVideoBoxesListed) {
             // The hint stays as it was.
@@ -127,12 +127,12 @@ class TitleTreeBuilder {
 
     void audio(std::string_view line) {
         listStream(line, state_.listedTracks.audio, state_.codecs.AudioCodecs, audioDescription_,
-                   kAudio, state_.boxes.audio);
+                   AudioNode, state_.boxes.audio);
     }
 
     void subtitle(std::string_view line) {
         listStream(line, state_.listedTracks.subpicture, state_.codecs.SubpictureCodecs,
-                   subtitleDescription_, kSubtitle, state_.boxes.subpicture);
+                   subtitleDescription_, SubtitleNode, state_.boxes.subpicture);
     }
 
     template <std::size_t B>
@@ -161,7 +161,7 @@ class TitleTreeBuilder {
     void chapter(std::string_view line) {
         AttrValue(line, "titleTimeBegin", chapterTime_);
         AttrValue(line, "displayName", chapterName_);
-        add(kChapter, chapterTime_ + ": " + chapterName_);
+        add(ChapterNode, chapterTime_ + ": " + chapterName_);
     }
 
     ProgramState& state_;

@@ -24,7 +24,7 @@ Bytes chaptersElement(std::span<const Chapter> chapters) {
         const LanguageCodes language = languageCodes(chapter.language);
         EbmlBuffer display;
         display.putString(kChapString, cleanText(chapter.name));
-        display.putString(kChapLanguage, language.iso639_2);
+        display.putString(kChapLanguage, language.iso639Part2);
         display.putString(kChapLanguageIetf, language.bcp47);
         EbmlBuffer atom;
         atom.putUnsigned(kChapterUid, ++uid);

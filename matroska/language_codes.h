@@ -10,7 +10,7 @@ namespace tarnwick::matroska {
 // LanguageIETF the BCP 47 tag, whose language is the two-letter ISO 639-1
 // code where one exists ("de") and the three-letter code where none does.
 struct LanguageCodes {
-    std::string iso639_2;
+    std::string iso639Part2;
     std::string bcp47;
     bool operator==(const LanguageCodes&) const = default;
 };

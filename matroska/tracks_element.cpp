@@ -58,7 +58,7 @@ EbmlBuffer trackEntry(const TrackSpec& track) {
     if (const std::string name = cleanText(track.name); !name.empty()) {
         fields.putString(kName, name);
     }
-    fields.putString(kLanguage, language.iso639_2);
+    fields.putString(kLanguage, language.iso639Part2);
     fields.putString(kLanguageIetf, language.bcp47);
     fields.putString(kCodecId, track.codecId);
     if (!track.codecPrivate.empty()) {

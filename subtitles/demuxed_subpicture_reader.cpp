@@ -7,8 +7,6 @@
 namespace tarnwick::subtitles {
 namespace {
 
-constexpr std::size_t kRecordSize = DemuxedSubpictureReader::kRecordSize;
-
 bool isRecord(const std::uint8_t* bytes) {
     return bytes[0] == 'S' && bytes[1] == 'P' && bytes[6] == 0 && bytes[7] == 0 && bytes[8] == 0 &&
            bytes[9] == 0;

@@ -311,7 +311,7 @@ Probe probe(const std::string& path) {
 
 // The profile line for the profile names ffprobe uses.
 std::string profileLine(const std::string& ffprobeProfile) {
-    static const std::map<std::string, std::string> lines = {
+    static const std::map<std::string, std::string> kLines = {
         {"Baseline", "   Baseline Profile"},
         {"Constrained Baseline", "   Baseline Profile"},  // profile_idc 66 with constraint_set1
         {"Main", "   Main Profile"},
@@ -321,9 +321,9 @@ std::string profileLine(const std::string& ffprobeProfile) {
         // profile_idc 244, which replaced 144 and is not in the analyser's table.
         {"High 4:4:4 Predictive", "   Unknown Profile"},
     };
-    const auto found = lines.find(ffprobeProfile);
-    return found == lines.end() ? "(no line for ffprobe profile " + ffprobeProfile + ")"
-                                : found->second;
+    const auto found = kLines.find(ffprobeProfile);
+    return found == kLines.end() ? "(no line for ffprobe profile " + ffprobeProfile + ")"
+                                 : found->second;
 }
 
 // ffprobe shows level_idc: 41 for level 4.1, 9 for level 1b in the High

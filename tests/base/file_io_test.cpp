@@ -30,17 +30,17 @@ namespace fs = std::filesystem;
 class FileIo : public testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tarnwick_file_io_" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir = fs::temp_directory_path() /
+              ("tarnwick_file_io_" +
+               std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
     }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
 
-    fs::path dir_;
+    fs::path dir;
 };
 
 TEST_F(FileIo, MissingSourceGivesTheOpenErrorWithNameAndReason) {
@@ -88,7 +88,7 @@ TEST_F(FileIo, AnOpenFileIsHeldExclusively) {
 }
 
 TEST_F(FileIo, AFolderIsNotAFile) {
-    EXPECT_THROW(InputFile folder(dir_.string()), CommandError);
+    EXPECT_THROW(InputFile folder(dir.string()), CommandError);
 }
 
 TEST_F(FileIo, OutputIsBufferedButComplete) {
@@ -260,7 +260,7 @@ TEST_F(FileIo, AnOutputNameThatIsALinkIsReplacedNotFollowed) {
 #ifndef _WIN32
         {"a link to a device", "/dev/null"},
 #endif
-        {"a link to a folder", dir_.string()},
+        {"a link to a folder", dir.string()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -153,14 +153,14 @@ TEST(StartCodeCarry, ChunksAddUpToTheWholeStreamWhereverTheCutsFall) {
 class PassTest : public testing::Test {
   protected:
     void runPass(const Bytes& bytes, PassMode mode, OutputFiles* outputs = nullptr) {
-        sample::writeFile(dir_.file("source.evo"), bytes);
-        InputFile source(dir_.file("source.evo"));
-        demux(state_, host_, mode, source, outputs);
+        sample::writeFile(dir.file("source.evo"), bytes);
+        InputFile source(dir.file("source.evo"));
+        demux(state, host, mode, source, outputs);
     }
 
-    sample::TempDir dir_{"tarnwick_pass"};
-    ProgramState state_;
-    RecordingHost host_;
+    sample::TempDir dir{"tarnwick_pass"};
+    ProgramState state;
+    RecordingHost host;
 };
 
 Bytes navigationPackWithBounds(int audio, int video) {
@@ -181,13 +181,13 @@ TEST_F(PassTest, StreamCountMessageNeedsAFullFirstBlockWithASystemHeaderAt14) {
     };
     const Bytes filler = sample::filled(kReadBufferSize, 0xFF);
     for (const Case& c : cases) {
-        host_.lines.clear();
-        state_.options.cbDetails = false;
+        host.lines.clear();
+        state.options.cbDetails = false;
         runPass(navigationPackWithBounds(c.audio, c.video) + filler, PassMode::Check);
-        EXPECT_EQ(host_.lines, Lines{c.line});
+        EXPECT_EQ(host.lines, Lines{c.line});
     }
     // A first block that is not full, and a pack header with stuffing.
-    host_.lines.clear();
+    host.lines.clear();
     runPass(navigationPackWithBounds(3, 1), PassMode::Check);
     Bytes stuffed = navigationPackWithBounds(3, 1);
     stuffed[13] |= 0x02;
@@ -195,20 +195,20 @@ TEST_F(PassTest, StreamCountMessageNeedsAFullFirstBlockWithASystemHeaderAt14) {
     runPass(stuffed + filler, PassMode::Check);
     OutputFiles none;
     runPass(navigationPackWithBounds(3, 1) + filler, PassMode::Demux, &none);
-    EXPECT_TRUE(host_.lines.empty());
+    EXPECT_TRUE(host.lines.empty());
 }
 
 TEST_F(PassTest, ProgressEveryFourMebibytesWithTheRemainingTime) {
-    host_.clockDays = 100;  // the clock stands still: elapsed time 0
+    host.clockDays = 100;  // the clock stands still: elapsed time 0
     runPass(sample::filled(4 << 20, 0xFF), PassMode::Check);
-    EXPECT_EQ(host_.status,
+    EXPECT_EQ(host.status,
               (std::vector<RecordingHost::StatusText>{{"4/4 Mbytes, Remaining time: 0:00:01", 1}}));
-    EXPECT_EQ(host_.messageRounds, 1);
-    EXPECT_EQ(host_.repaints, 0);
+    EXPECT_EQ(host.messageRounds, 1);
+    EXPECT_EQ(host.repaints, 0);
 
-    host_.status.clear();
+    host.status.clear();
     runPass(sample::filled(kReadBufferSize - 1, 0xFF), PassMode::Check);
-    EXPECT_TRUE(host_.status.empty());
+    EXPECT_TRUE(host.status.empty());
 }
 
 TEST_F(PassTest, CancelStopsAfterTheBlockOfTheProgressStepAndZeroesFrameCounts) {
@@ -217,17 +217,17 @@ TEST_F(PassTest, CancelStopsAfterTheBlockOfTheProgressStepAndZeroesFrameCounts) 
     while (muxer.size() < (12u << 20)) {
         muxer.addUnit({0xE0, {}, {}}, Bytes{0, 0, 1, 0} + sample::filled(4000, 0x55));
     }
-    state_.streams.FrameCounts = {5, 6};
-    state_.DemuxRunning = true;
-    host_.onProcessMessages = [&] { state_.CancelRequested = true; };
+    state.streams.FrameCounts = {5, 6};
+    state.DemuxRunning = true;
+    host.onProcessMessages = [&] { state.CancelRequested = true; };
     runPass(muxer.bytes(), PassMode::Check);
-    EXPECT_TRUE(state_.CancelRequested);
-    EXPECT_FALSE(state_.DemuxRunning) << "set by every pass at its start";
-    EXPECT_EQ(host_.messageRounds, 1) << "stopped at the first progress step";
-    EXPECT_EQ(state_.streams.FrameCounts, (std::array<tarnwick::FrameCount, 2>{0, 0}));
-    EXPECT_EQ(host_.passesStarted, 1);
-    EXPECT_EQ(host_.passesEnded, 1);
-    EXPECT_FALSE(state_.buttons.bCancel);
+    EXPECT_TRUE(state.CancelRequested);
+    EXPECT_FALSE(state.DemuxRunning) << "set by every pass at its start";
+    EXPECT_EQ(host.messageRounds, 1) << "stopped at the first progress step";
+    EXPECT_EQ(state.streams.FrameCounts, (std::array<tarnwick::FrameCount, 2>{0, 0}));
+    EXPECT_EQ(host.passesStarted, 1);
+    EXPECT_EQ(host.passesEnded, 1);
+    EXPECT_FALSE(state.buttons.bCancel);
 }
 
 TEST_F(PassTest, FastCheckParsesUpToTheBlockPastTheLimit) {
@@ -238,17 +238,17 @@ TEST_F(PassTest, FastCheckParsesUpToTheBlockPastTheLimit) {
     Bytes file = sample::filled(3 * kReadBufferSize - 2048, 0xFF) + audioAt(0x80);
     file += sample::filled(kReadBufferSize - 2048, 0xFF) + audioAt(0x81);
     file += sample::filled(kReadBufferSize - 2048, 0xFF) + audioAt(0x82);
-    state_.options.cbDetails = false;
-    state_.fastCheckLimit = 3 * kReadBufferSize + 10;  // passed by the fourth block
+    state.options.cbDetails = false;
+    state.fastCheckLimit = 3 * kReadBufferSize + 10;  // passed by the fourth block
     runPass(file, PassMode::Check);
-    EXPECT_EQ(host_.lines, (Lines{"DD audio stream 0 found!", "DD audio stream 1 found!"}));
-    EXPECT_TRUE(state_.CancelRequested);
+    EXPECT_EQ(host.lines, (Lines{"DD audio stream 0 found!", "DD audio stream 1 found!"}));
+    EXPECT_TRUE(state.CancelRequested);
 
-    host_.lines.clear();
-    state_.options.cbFastCheck = false;
+    host.lines.clear();
+    state.options.cbFastCheck = false;
     runPass(file, PassMode::Check);
-    EXPECT_EQ(host_.lines.size(), 3u);
-    EXPECT_FALSE(state_.CancelRequested);
+    EXPECT_EQ(host.lines.size(), 3u);
+    EXPECT_FALSE(state.CancelRequested);
 }
 
 TEST_F(PassTest, CheckModeLogsFirstTimeStampsOncePerStream) {
@@ -257,18 +257,18 @@ TEST_F(PassTest, CheckModeLogsFirstTimeStampsOncePerStream) {
     muxer.addUnit({0xBD, 0x81, {}}, sample::filled(100, 0x11), 0x5678);
     muxer.addUnit({0xE1, {}, {}}, sample::filled(100, 0x22), 0x2000, 0x1000);
     muxer.addUnit({0xC5, {}, {}}, sample::filled(100, 0x22), 0x3000);  // MPEG audio: no line
-    state_.options.cbCountFr = false;
-    state_.streams.FrameCounts = {3, 4};
+    state.options.cbCountFr = false;
+    state.streams.FrameCounts = {3, 4};
     runPass(muxer.bytes(), PassMode::Check);
-    ASSERT_GE(host_.lines.size(), 4u);
-    EXPECT_EQ(host_.lines[0], "DD audio stream 1 found!");
-    EXPECT_EQ(host_.lines[1], "   First PTS = 00001234") << "plain Dolby Digital is not analysed";
-    EXPECT_EQ(host_.lines[2], "MPEG-2 video stream 1 found!");
-    EXPECT_EQ(host_.lines[3], "   First PTS = 00002000");
-    for (std::size_t i = 4; i < host_.lines.size(); ++i) {
-        EXPECT_NE(host_.lines[i].rfind("   First PTS", 0), 0u) << host_.lines[i];
+    ASSERT_GE(host.lines.size(), 4u);
+    EXPECT_EQ(host.lines[0], "DD audio stream 1 found!");
+    EXPECT_EQ(host.lines[1], "   First PTS = 00001234") << "plain Dolby Digital is not analysed";
+    EXPECT_EQ(host.lines[2], "MPEG-2 video stream 1 found!");
+    EXPECT_EQ(host.lines[3], "   First PTS = 00002000");
+    for (std::size_t i = 4; i < host.lines.size(); ++i) {
+        EXPECT_NE(host.lines[i].rfind("   First PTS", 0), 0u) << host.lines[i];
     }
-    EXPECT_EQ(state_.streams.FrameCounts, (std::array<tarnwick::FrameCount, 2>{3, 4}))
+    EXPECT_EQ(state.streams.FrameCounts, (std::array<tarnwick::FrameCount, 2>{3, 4}))
         << "\"Count frames\" unticked leaves the counts alone";
 }
 
@@ -284,10 +284,10 @@ TEST_F(PassTest, FramesAreCountedPerVideoSlotAndAddUp) {
     for (int n = 0; n < 5; ++n) {
         muxer.addUnit({0xFD, {}, 0x56}, picture, 1000 + n);
     }
-    state_.options.cbDetails = false;
-    state_.streams.FrameCounts = {0, 10};
+    state.options.cbDetails = false;
+    state.streams.FrameCounts = {0, 10};
     runPass(muxer.bytes(), PassMode::Check);
-    EXPECT_EQ(state_.streams.FrameCounts, (std::array<tarnwick::FrameCount, 2>{0, 15}));
+    EXPECT_EQ(state.streams.FrameCounts, (std::array<tarnwick::FrameCount, 2>{0, 15}));
 }
 
 // Pictures whose start code is cut just before its last byte by the end of
@@ -315,19 +315,19 @@ TEST_F(PassTest, StartCodesSplitBetweenPacketsCountInTheExactCount) {
         muxer.addRaw(sample::pack({pesPacket(pes)}));
         at = end;
     }
-    state_.options.cbDetails = false;
+    state.options.cbDetails = false;
     runPass(muxer.bytes(), PassMode::Check);
-    EXPECT_EQ(state_.streams.FrameCounts[0], 1);
-    EXPECT_EQ(state_.streams.exactFrameCount(0), 6);
-    host_.lines.clear();
+    EXPECT_EQ(state.streams.FrameCounts[0], 1);
+    EXPECT_EQ(state.streams.exactFrameCount(0), 6);
+    host.lines.clear();
     ASSERT_TRUE(
-        logFrameCounts(host_, state_.streams.FrameCounts, 24.0, state_.streams.splitStartCodes));
-    EXPECT_EQ(host_.lines, (Lines{"1 frames (0:00:00 s) count in video stream 0.",
-                                  "6 frames (0:00:00 s) in video stream 0 with the start codes "
-                                  "split between packets."}));
+        logFrameCounts(host, state.streams.FrameCounts, 24.0, state.streams.splitStartCodes));
+    EXPECT_EQ(host.lines, (Lines{"1 frames (0:00:00 s) count in video stream 0.",
+                                 "6 frames (0:00:00 s) in video stream 0 with the start codes "
+                                 "split between packets."}));
 
-    state_.streams.clearFrameCounts();
-    EXPECT_EQ(state_.streams.exactFrameCount(0), 0);
+    state.streams.clearFrameCounts();
+    EXPECT_EQ(state.streams.exactFrameCount(0), 0);
 }
 
 // A count past 2^31 pictures (a feature of weeks, or a damaged file dense
@@ -338,12 +338,12 @@ TEST_F(PassTest, FrameCountsGoOnPastTwoToThe31) {
     for (int n = 0; n < 5; ++n) {
         muxer.addUnit({0xFD, {}, 0x55}, picture, 1000 + n);
     }
-    state_.options.cbDetails = false;
-    state_.streams.FrameCounts = {2147483647, 0};
+    state.options.cbDetails = false;
+    state.streams.FrameCounts = {2147483647, 0};
     runPass(muxer.bytes(), PassMode::Check);
-    EXPECT_EQ(state_.streams.FrameCounts[0], 2147483652);
-    ASSERT_TRUE(logFrameCounts(host_, state_.streams.FrameCounts, 24000.0 / 1001.0));
-    EXPECT_EQ(host_.lines.back().rfind("2147483652 frames (", 0), 0u) << host_.lines.back();
+    EXPECT_EQ(state.streams.FrameCounts[0], 2147483652);
+    ASSERT_TRUE(logFrameCounts(host, state.streams.FrameCounts, 24000.0 / 1001.0));
+    EXPECT_EQ(host.lines.back().rfind("2147483652 frames (", 0), 0u) << host.lines.back();
 }
 
 // A subpicture unit cut over three packets, with a video packet carrying its
@@ -360,18 +360,18 @@ TEST_F(PassTest, SubpictureRecordHeadersOnlyInFrontOfPacketsWithTheirOwnPts) {
     muxer.addUnit({0xBD, 0x23, {}}, unitB, 0x99);  // slot 3: box not ticked
 
     OutputFiles outputs;
-    outputs.subpicture[2] = rawStreamFile(dir_.file("sub02.sup"), true);
-    outputs.subpicture[3] = rawStreamFile(dir_.file("sub03.sup"), true);
-    state_.boxes.subpicture[2].checked = true;
+    outputs.subpicture[2] = rawStreamFile(dir.file("sub02.sup"), true);
+    outputs.subpicture[3] = rawStreamFile(dir.file("sub03.sup"), true);
+    state.boxes.subpicture[2].checked = true;
     runPass(muxer.bytes(), PassMode::Demux, &outputs);
     outputs.closeAll();
 
     const Bytes headerA = {'S', 'P', 0x23, 0x01, 0x00, 0x00, 0, 0, 0, 0};
     const Bytes headerB = {'S', 'P', 0, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(sample::readFile(dir_.file("sub02.sup")), headerA + unitA + headerB + unitB);
-    EXPECT_TRUE(sample::readFile(dir_.file("sub03.sup")).empty());
-    EXPECT_TRUE(host_.lines.empty()) << "demux mode logs nothing";
-    EXPECT_TRUE(state_.DemuxRunning);
+    EXPECT_EQ(sample::readFile(dir.file("sub02.sup")), headerA + unitA + headerB + unitB);
+    EXPECT_TRUE(sample::readFile(dir.file("sub03.sup")).empty());
+    EXPECT_TRUE(host.lines.empty()) << "demux mode logs nothing";
+    EXPECT_TRUE(state.DemuxRunning);
 }
 
 TEST_F(PassTest, DemuxWritesOnlyTickedSlotsWithAFileOfThisRun) {
@@ -381,17 +381,17 @@ TEST_F(PassTest, DemuxWritesOnlyTickedSlotsWithAFileOfThisRun) {
     muxer.addUnit({0xE0, {}, {}}, sample::counting(100, 3), 10);
     muxer.addUnit({0xC0, {}, {}}, sample::counting(50, 4), 10);  // MPEG audio: no slot of its own
     OutputFiles outputs;
-    outputs.audio[0] = rawStreamFile(dir_.file("a0"));
-    outputs.audio[1] = rawStreamFile(dir_.file("a1"));
-    state_.boxes.audio[0].checked = true;
-    state_.boxes.audio[1].checked = true;
-    state_.boxes.video[0].checked = true;  // ticked, but its command made no file
-    state_.boxes.audio[5].checked = true;
+    outputs.audio[0] = rawStreamFile(dir.file("a0"));
+    outputs.audio[1] = rawStreamFile(dir.file("a1"));
+    state.boxes.audio[0].checked = true;
+    state.boxes.audio[1].checked = true;
+    state.boxes.video[0].checked = true;  // ticked, but its command made no file
+    state.boxes.audio[5].checked = true;
     runPass(muxer.bytes(), PassMode::Demux, &outputs);
     outputs.closeAll();
-    EXPECT_EQ(sample::readFile(dir_.file("a0")), sample::counting(100, 1));
-    EXPECT_EQ(sample::readFile(dir_.file("a1")), sample::counting(100, 2));
-    EXPECT_EQ(host_.warnings,
+    EXPECT_EQ(sample::readFile(dir.file("a0")), sample::counting(100, 1));
+    EXPECT_EQ(sample::readFile(dir.file("a1")), sample::counting(100, 2));
+    EXPECT_EQ(host.warnings,
               Lines{"MPEG audio stream 0xC0 is not written: it has no audio slot of its own."});
 }
 
@@ -475,11 +475,11 @@ TEST_F(PassTest, ASharedSlotHoldsOnlyItsRegisteredStream) {
             file = &outputs.subpicture[c.slot];
             state.boxes.subpicture[c.slot].checked = true;
         }
-        const std::string name = dir_.file("slot.out");
+        const std::string name = dir.file("slot.out");
         *file = rawStreamFile(name, c.kind == 's');
-        sample::writeFile(dir_.file("source.evo"), muxer.bytes());
+        sample::writeFile(dir.file("source.evo"), muxer.bytes());
         {
-            InputFile source(dir_.file("source.evo"));
+            InputFile source(dir.file("source.evo"));
             demux(state, host, PassMode::Demux, source, &outputs);
         }
         outputs.closeAll();
@@ -497,18 +497,18 @@ TEST_F(PassTest, ASharedVideoSlotCountsOnlyItsRegisteredStream) {
     for (int n = 0; n < 3; ++n) {
         muxer.addUnit({0xFD, {}, 0x56}, vc1, 2);
     }
-    state_.options.cbDetails = false;
+    state.options.cbDetails = false;
     runPass(muxer.bytes(), PassMode::Check);
-    EXPECT_EQ(state_.streams.FrameCounts, (std::array<FrameCount, 2>{0, 2}));
+    EXPECT_EQ(state.streams.FrameCounts, (std::array<FrameCount, 2>{0, 2}));
 
     OutputFiles outputs;
-    outputs.video[1] = rawStreamFile(dir_.file("v1"));
-    state_.boxes.video[1].checked = true;
-    state_.streams.FrameCounts = {0, 0};
+    outputs.video[1] = rawStreamFile(dir.file("v1"));
+    state.boxes.video[1].checked = true;
+    state.streams.FrameCounts = {0, 0};
     runPass(muxer.bytes(), PassMode::Demux, &outputs);
     outputs.closeAll();
-    EXPECT_EQ(state_.streams.FrameCounts, (std::array<FrameCount, 2>{0, 2}));
-    EXPECT_EQ(sample::readFile(dir_.file("v1")), mpeg2);
+    EXPECT_EQ(state.streams.FrameCounts, (std::array<FrameCount, 2>{0, 2}));
+    EXPECT_EQ(sample::readFile(dir.file("v1")), mpeg2);
 }
 
 // A 0xFD packet without a stream id extension names no stream: it is not
@@ -523,11 +523,11 @@ TEST_F(PassTest, AVideoPacketThatNamesNoStreamIsNotWritten) {
     muxer.addRaw(sample::pack({pesPacket(unnamed)}));
     muxer.addUnit({0xFD, {}, 0x55}, vc1, 2);
     OutputFiles outputs;
-    outputs.video[0] = rawStreamFile(dir_.file("v0"));
-    state_.boxes.video[0].checked = true;
+    outputs.video[0] = rawStreamFile(dir.file("v0"));
+    state.boxes.video[0].checked = true;
     runPass(muxer.bytes(), PassMode::Demux, &outputs);
     outputs.closeAll();
-    EXPECT_EQ(sample::readFile(dir_.file("v0")), vc1 + vc1);
+    EXPECT_EQ(sample::readFile(dir.file("v0")), vc1 + vc1);
 }
 
 }  // namespace

@@ -236,9 +236,9 @@ TEST_F(MatroskaWriterTest, TheHeadNamesTheFileAndTheSeekHeadFindsItsParts) {
     const auto file = view();
     EXPECT_EQ(file.docType, "matroska");
     // Each entry of the SeekHead leads to an element of its ID.
-    const std::uint32_t info_ = 0x1549A966, tracks = 0x1654AE6B, cues = 0x1C53BB6B,
+    const std::uint32_t infoId = 0x1549A966, tracks = 0x1654AE6B, cues = 0x1C53BB6B,
                         chapters = 0x1043A770;
-    for (const std::uint32_t id : {info_, tracks, cues, chapters}) {
+    for (const std::uint32_t id : {infoId, tracks, cues, chapters}) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(file.seekHead.contains(id));
         const auto element = file.topLevelElement(id);
@@ -246,7 +246,7 @@ TEST_F(MatroskaWriterTest, TheHeadNamesTheFileAndTheSeekHeadFindsItsParts) {
         EXPECT_EQ(element->start, file.segment.data + file.seekHead.at(id));
     }
     EXPECT_EQ(file.topLevel.front().id, 0x114D9B74u) << "the SeekHead comes first";
-    const auto infoElement = *file.topLevelElement(info_);
+    const auto infoElement = *file.topLevelElement(infoId);
     EXPECT_EQ(test::ebmlString(file.file, *test::ebmlChild(file.file, infoElement, 0x7BA9)),
               "Feature One");
     EXPECT_EQ(test::ebmlString(file.file, *test::ebmlChild(file.file, infoElement, 0x4D80)),

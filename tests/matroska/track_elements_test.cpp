@@ -36,33 +36,33 @@ TEST(LanguageCodes, BothFormsFromEitherIsoCode) {
 class TrackEntryTest : public testing::Test {
   protected:
     EbmlElement entry(const TrackSpec& track) {
-        bytes_ = tracksElement(std::span(&track, 1));
-        const auto tracks = test::ebmlElements(bytes_, 0, bytes_.size());
+        bytes = tracksElement(std::span(&track, 1));
+        const auto tracks = test::ebmlElements(bytes, 0, bytes.size());
         EXPECT_EQ(tracks.size(), 1u);
         EXPECT_EQ(tracks.at(0).id, 0x1654AE6Bu);
-        const auto entries = test::ebmlChildren(bytes_, tracks.at(0));
+        const auto entries = test::ebmlChildren(bytes, tracks.at(0));
         EXPECT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries.at(0).id, 0xAEu);
         return entries.at(0);
     }
     std::uint64_t number(const EbmlElement& parent, std::uint32_t id) {
-        return test::ebmlUnsigned(bytes_, child(parent, id));
+        return test::ebmlUnsigned(bytes, child(parent, id));
     }
     std::string text(const EbmlElement& parent, std::uint32_t id) {
-        return test::ebmlString(bytes_, child(parent, id));
+        return test::ebmlString(bytes, child(parent, id));
     }
     EbmlElement child(const EbmlElement& parent, std::uint32_t id) {
-        const auto found = test::ebmlChild(bytes_, parent, id);
+        const auto found = test::ebmlChild(bytes, parent, id);
         if (!found) {
             throw std::runtime_error("no element " + std::to_string(id));
         }
         return *found;
     }
     bool has(const EbmlElement& parent, std::uint32_t id) {
-        return test::ebmlChild(bytes_, parent, id).has_value();
+        return test::ebmlChild(bytes, parent, id).has_value();
     }
 
-    test::EbmlBytes bytes_;
+    test::EbmlBytes bytes;
 };
 
 TEST_F(TrackEntryTest, VideoTrack) {
@@ -85,7 +85,7 @@ TEST_F(TrackEntryTest, VideoTrack) {
     EXPECT_EQ(text(e, 0x22B59C), "ger");
     EXPECT_EQ(text(e, 0x22B59D), "de");
     EXPECT_EQ(text(e, 0x86), "V_MPEG4/ISO/AVC");
-    EXPECT_EQ(test::ebmlBinary(bytes_, child(e, 0x63A2)), track.codecPrivate);
+    EXPECT_EQ(test::ebmlBinary(bytes, child(e, 0x63A2)), track.codecPrivate);
     const EbmlElement video = child(e, 0xE0);
     EXPECT_EQ(number(video, 0xB0), 1440u);
     EXPECT_EQ(number(video, 0xBA), 1080u);
@@ -110,7 +110,7 @@ TEST_F(TrackEntryTest, AudioAndSubtitleTracks) {
     EXPECT_FALSE(has(e, 0x63A2)) << "no codec private data";
     EXPECT_FALSE(has(e, 0x23E383)) << "no default duration";
     const EbmlElement settings = child(e, 0xE1);
-    EXPECT_EQ(test::ebmlFloat(bytes_, child(settings, 0xB5)), 96000.0);
+    EXPECT_EQ(test::ebmlFloat(bytes, child(settings, 0xB5)), 96000.0);
     EXPECT_EQ(number(settings, 0x9F), 8u);
     EXPECT_EQ(number(settings, 0x6264), 24u);
 

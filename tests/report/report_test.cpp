@@ -83,9 +83,9 @@ class Report : public testing::Test {
                 return stream;
             }
         }
-        static const Json none;
+        static const Json kNone;
         ADD_FAILURE() << "no " << kind << " stream " << slot;
-        return none;
+        return kNone;
     }
 
     static sample::TempDir* dir_;
