@@ -151,28 +151,55 @@ class PassChunkHandler : public ChunkHandler {
             table.AudioFirstPtsShown[chunk.audioSlot] = true;
             host_.log("   First PTS = " + hex8(chunk.audioFirstPts));
             if (chunk.audioCoding == AudioCoding::DolbyDigitalPlus) {
-                DDinfo(buffer(), chunk.offset, chunk.length, chunk.audioSlot, table, host_,
-                       findings);
+                AnalyserInput input = analyserInput(chunk, chunk.audioFirstPts, 0);
+                input.slot = chunk.audioSlot;
+                input.sampleRates = table.AudioSampleRates;
+                input.bitRates = table.AudioBitRates;
+                take(DDinfo(input), findings);
             }
         }
         if (chunk.kind == PayloadKind::Video && validSlot(chunk.videoSlot, kVideoSlots) &&
             !table.VideoFirstPtsShown[chunk.videoSlot]) {
             table.VideoFirstPtsShown[chunk.videoSlot] = true;
             host_.log("   First PTS = " + hex8(chunk.videoPts));
+            AnalyserInput input = analyserInput(chunk, chunk.videoPts, chunk.videoDts);
+            input.slot = chunk.videoSlot;
             switch (chunk.videoCoding) {
                 case VideoCoding::Vc1:
-                    VC1info(buffer(), chunk.offset, chunk.length, chunk.videoDts,
-                            static_cast<std::int64_t>(chunk.videoPts), host_, findings);
+                    take(VC1info(input), findings);
                     break;
                 case VideoCoding::H264:
-                    H264info(buffer(), chunk.offset, chunk.length, chunk.videoPts, chunk.videoDts,
-                             host_, findings);
+                    take(H264info(input), findings);
                     break;
                 case VideoCoding::Mpeg2:
-                    MPEG2info(buffer(), chunk.offset, chunk.length, chunk.videoPts, chunk.videoDts,
-                              host_, findings);
+                    take(MPEG2info(input), findings);
                     break;
             }
+        }
+    }
+
+    AnalyserInput analyserInput(const PayloadChunk& chunk, std::uint32_t pts,
+                                std::uint32_t dts) const {
+        AnalyserInput input;
+        input.buffer = buffer();
+        input.offset = chunk.offset;
+        input.length = chunk.length;
+        input.pts = pts;
+        input.dts = dts;
+        input.decimalSeparator = host_.decimalSeparator();
+        return input;
+    }
+
+    // Logs the analyser's lines and, where this chunk is the one that notes
+    // the stream, keeps what it read beside the code and first time stamp.
+    void take(AnalyserResult result, StreamFindings* findings) {
+        for (const std::string& line : result.lines) {
+            host_.log(line);
+        }
+        if (findings != nullptr) {
+            result.findings.code = findings->code;
+            result.findings.firstPts = findings->firstPts;
+            *findings = std::move(result.findings);
         }
     }
 

@@ -6,21 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string_view>
 #include <vector>
 
 #include "analysis/dd_info.h"
-#include "base/host.h"
-#include "ps/stream_table.h"
 
 namespace {
-
-class CountingHost : public tarnwick::Host {
-  public:
-    void log(std::string_view) override { ++lines; }
-    void slog(std::string_view, int) override {}
-    std::size_t lines = 0;
-};
 
 std::int32_t signed16(const std::uint8_t* bytes) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]));
@@ -37,14 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t slot = data[4] & 0x0F;
     const std::vector<std::uint8_t> buffer(data + 5, data + size);
 
-    tarnwick::StreamTable table;
-    table.resetForPass();
-    CountingHost host;
-    tarnwick::DDinfo(buffer, offset, length, slot, table, host);
+    const tarnwick::AnalyserResult result =
+        tarnwick::DDinfo({.buffer = buffer, .offset = offset, .length = length, .slot = slot});
     // A report is at most four lines and needs at least six bytes of its own:
     // a sync word and five header bytes, of which the last may start the
     // next sync word.
-    if (host.lines > 4 * (buffer.size() / 6)) {
+    if (result.lines.size() > 4 * (buffer.size() / 6)) {
         std::abort();
     }
     return 0;

@@ -6,20 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string_view>
 #include <vector>
 
 #include "analysis/mpeg2_info.h"
-#include "base/host.h"
 
 namespace {
-
-class CountingHost : public tarnwick::Host {
-  public:
-    void log(std::string_view) override { ++lines; }
-    void slog(std::string_view, int) override {}
-    std::size_t lines = 0;
-};
 
 std::int32_t signed16(const std::uint8_t* bytes) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]));
@@ -37,11 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static_cast<std::uint32_t>(data[4]) << 24 | data[5] << 16 | data[6] << 8 | data[7];
     const std::vector<std::uint8_t> buffer(data + 8, data + size);
 
-    CountingHost host;
-    tarnwick::MPEG2info(buffer, offset, length, pts, ~pts, host);
+    const tarnwick::AnalyserResult result = tarnwick::MPEG2info(
+        {.buffer = buffer, .offset = offset, .length = length, .pts = pts, .dts = ~pts});
     // At most two lines per byte scanned (a start code's byte logs at most
     // the two found lines, a sequence header byte the aspect and rate lines).
-    if (host.lines > 2 * buffer.size()) {
+    if (result.lines.size() > 2 * buffer.size()) {
         std::abort();
     }
     return 0;

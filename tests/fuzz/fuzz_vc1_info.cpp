@@ -9,27 +9,21 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "analysis/payload_range.h"
 #include "analysis/vc1_info.h"
-#include "base/host.h"
 
 namespace {
 
-class LineHost : public tarnwick::Host {
-  public:
-    void log(std::string_view line) override {
-        // Every detail line of an analyser is indented by three blanks.
+// Every detail line of an analyser is indented by three blanks.
+void checkIndent(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
         if (line.substr(0, 3) != "   ") {
             std::abort();
         }
-        lines.emplace_back(line);
     }
-    void slog(std::string_view, int) override {}
-    std::vector<std::string> lines;
-};
+}
 
 // A value from -(limit) to +(limit), mostly in and around the buffer.
 std::int32_t around(const std::uint8_t* bytes, std::size_t limit) {
@@ -48,17 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> buffer(data + kHeader, data + size);
     const std::int32_t offset = around(data, buffer.size() + 8);
     const std::int32_t length = around(data + 2, buffer.size() + 8);
-    const std::int64_t pts =
-        static_cast<std::int64_t>(data[4]) << 24 | data[5] << 16 | data[6] << 8 | data[7];
+    const std::uint32_t pts =
+        static_cast<std::uint32_t>(data[4]) << 24 | data[5] << 16 | data[6] << 8 | data[7];
 
-    LineHost host;
-    tarnwick::VC1info(buffer, offset, length, 0, pts, host);
+    const auto lines =
+        tarnwick::VC1info({.buffer = buffer, .offset = offset, .length = length, .pts = pts}).lines;
+    checkIndent(lines);
 
     const auto range = tarnwick::payloadRange(buffer, offset, length);
     const std::vector<std::uint8_t> alone(range.begin(), range.end());
-    LineHost aloneHost;
-    tarnwick::VC1info(alone, 0, static_cast<std::int32_t>(alone.size()), 0, pts, aloneHost);
-    if (host.lines != aloneHost.lines) {
+    const auto aloneLines =
+        tarnwick::VC1info(
+            {.buffer = alone, .length = static_cast<std::int32_t>(alone.size()), .pts = pts})
+            .lines;
+    if (lines != aloneLines) {
         std::abort();
     }
     return 0;
