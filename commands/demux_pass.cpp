@@ -6,10 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "analysis/dd_info.h"
-#include "analysis/h264_info.h"
-#include "analysis/mpeg2_info.h"
-#include "analysis/vc1_info.h"
+#include "analysis/analysers.h"
 #include "base/file_io.h"
 #include "base/text_format.h"
 #include "commands/cancel_button_on.h"
@@ -150,35 +147,23 @@ class PassChunkHandler : public ChunkHandler {
             !table.AudioFirstPtsShown[chunk.audioSlot]) {
             table.AudioFirstPtsShown[chunk.audioSlot] = true;
             host_.log("   First PTS = " + hex8(chunk.audioFirstPts));
-            if (chunk.audioCoding == AudioCoding::DolbyDigitalPlus) {
-                AnalyserInput input = analyserInput(chunk, chunk.audioFirstPts, 0);
-                input.slot = chunk.audioSlot;
-                input.sampleRates = table.AudioSampleRates;
-                input.bitRates = table.AudioBitRates;
-                take(DDinfo(input), findings);
+            if (const Analyser analyse = analyserFor(chunk.audioCoding)) {
+                take(analyse(analyserInput(chunk, chunk.audioSlot, chunk.audioFirstPts, 0)),
+                     findings);
             }
         }
         if (chunk.kind == PayloadKind::Video && validSlot(chunk.videoSlot, kVideoSlots) &&
             !table.VideoFirstPtsShown[chunk.videoSlot]) {
             table.VideoFirstPtsShown[chunk.videoSlot] = true;
             host_.log("   First PTS = " + hex8(chunk.videoPts));
-            AnalyserInput input = analyserInput(chunk, chunk.videoPts, chunk.videoDts);
-            input.slot = chunk.videoSlot;
-            switch (chunk.videoCoding) {
-                case VideoCoding::Vc1:
-                    take(VC1info(input), findings);
-                    break;
-                case VideoCoding::H264:
-                    take(H264info(input), findings);
-                    break;
-                case VideoCoding::Mpeg2:
-                    take(MPEG2info(input), findings);
-                    break;
+            if (const Analyser analyse = analyserFor(chunk.videoCoding)) {
+                take(analyse(analyserInput(chunk, chunk.videoSlot, chunk.videoPts, chunk.videoDts)),
+                     findings);
             }
         }
     }
 
-    AnalyserInput analyserInput(const PayloadChunk& chunk, std::uint32_t pts,
+    AnalyserInput analyserInput(const PayloadChunk& chunk, std::int32_t slot, std::uint32_t pts,
                                 std::uint32_t dts) const {
         AnalyserInput input;
         input.buffer = buffer();
@@ -186,7 +171,10 @@ class PassChunkHandler : public ChunkHandler {
         input.length = chunk.length;
         input.pts = pts;
         input.dts = dts;
+        input.slot = slot;
         input.decimalSeparator = host_.decimalSeparator();
+        input.sampleRates = state_.streams.AudioSampleRates;
+        input.bitRates = state_.streams.AudioBitRates;
         return input;
     }
 
