@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "analysis/payload_range.h"
+#include "base/text_format.h"
 
 namespace tarnwick {
 
@@ -68,12 +68,6 @@ std::string formatDecimal(double value, char separator) {
     return formatted;
 }
 
-std::string hex16(std::uint32_t value) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(value));
-    return text;
-}
-
 class SequenceHeaderScan {
   public:
     SequenceHeaderScan(const AnalyserInput& input, AnalyserResult& result)
@@ -113,7 +107,7 @@ class SequenceHeaderScan {
 
     void onFrameByte() {
         if (--frameBytes_ == 0 && ptsCountdown_ > 0 && --ptsCountdown_ == 0) {
-            log("First Video PTS = " + hex16(pts_));
+            log("First Video PTS = " + hex(pts_, 16));
         }
     }
 

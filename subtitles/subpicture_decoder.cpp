@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "base/bit_reader.h"
+#include "base/text_format.h"
 #include "subtitles/subpicture_rle.h"
 
 namespace tarnwick::subtitles {
@@ -58,12 +58,6 @@ std::uint32_t bigEndian(std::span<const std::uint8_t> bytes, std::size_t at, std
         value = (value << 8) | bytes[at + n];
     }
     return value;
-}
-
-std::string hex(std::uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
-    return text;
 }
 
 // The display area, corners included.
