@@ -1,8 +1,10 @@
 #include "analysis/dd_info.h"
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/payload_range.h"
 
@@ -35,13 +37,13 @@ struct FrameHeader {
 
 // A code past the end of a table (frmsizecod 38 and up) names no bit rate:
 // it reads as 0, which rejects the frame.
-template <std::size_t N>
-std::int32_t entryOrZero(const std::array<std::int32_t, N>& entries, unsigned index) {
-    return index < N ? entries[index] : 0;
+std::int32_t entryOrZero(std::span<const std::int32_t> entries, unsigned index) {
+    return index < entries.size() ? entries[index] : 0;
 }
 
 // Takes header byte `number` (1 to 5 after the sync word) into the header.
-void takeHeaderByte(FrameHeader& header, int number, std::uint8_t byte, const StreamTable& table) {
+void takeHeaderByte(FrameHeader& header, int number, std::uint8_t byte,
+                    const AnalyserInput& input) {
     switch (number) {
         case 1:
             header.frameSizeCode = static_cast<std::uint32_t>(byte & 0x07) << 8;
@@ -50,8 +52,8 @@ void takeHeaderByte(FrameHeader& header, int number, std::uint8_t byte, const St
             header.frameSizeCode |= byte;
             break;
         case 3:
-            header.sampleRate = entryOrZero(table.AudioSampleRates, byte >> 6);
-            header.bitRate = entryOrZero(table.AudioBitRates, (byte >> 1) & 0x1F);
+            header.sampleRate = entryOrZero(input.sampleRates, byte >> 6);
+            header.bitRate = entryOrZero(input.bitRates, (byte >> 1) & 0x1F);
             header.blocks = kBlocksPerFrame[(byte >> 4) & 0x03];
             header.acmod = (byte >> 1) & 0x07;
             header.lfeon = byte & 0x01;
@@ -85,33 +87,33 @@ bool settle(FrameHeader& header) {
     return header.sampleRate != 0 && header.bitRate != 0;
 }
 
-void report(const FrameHeader& header, std::int32_t slot, Host& host) {
+void report(const FrameHeader& header, std::int32_t slot, std::vector<std::string>& lines) {
     const std::string mode = "   mode = " + std::string(kCodingModes[header.acmod]) +
                              ", bsid = " + std::to_string(header.bsid);
     const std::string rates = "   bitrate = " + std::to_string(header.bitRate) +
                               ", sampling rate = " + std::to_string(header.sampleRate);
     if (header.isDolbyDigitalPlus()) {
-        host.log("   Stream " + std::to_string(slot) + " is Dolby Digital Plus");
-        host.log("   frame size = " + std::to_string((header.frameSizeCode + 1) * 2) +
-                 ", number of blocks per frame = " + std::to_string(header.blocks));
-        host.log(rates);
-        host.log(mode + ", lfe on =" + std::to_string(header.lfeon));
+        lines.push_back("   Stream " + std::to_string(slot) + " is Dolby Digital Plus");
+        lines.push_back("   frame size = " + std::to_string((header.frameSizeCode + 1) * 2) +
+                        ", number of blocks per frame = " + std::to_string(header.blocks));
+        lines.push_back(rates);
+        lines.push_back(mode + ", lfe on =" + std::to_string(header.lfeon));
     } else {
-        host.log("   Stream " + std::to_string(slot) + " is Dolby Digital");
-        host.log(rates);
-        host.log(mode + ", bsmod =" + std::to_string(header.bsmod));
+        lines.push_back("   Stream " + std::to_string(slot) + " is Dolby Digital");
+        lines.push_back(rates);
+        lines.push_back(mode + ", bsmod =" + std::to_string(header.bsmod));
     }
 }
 
 }  // namespace
 
-void DDinfo(std::span<const std::uint8_t> buffer, std::int32_t offset, std::int32_t length,
-            std::int32_t slot, const StreamTable& table, Host& host, StreamFindings* findings) {
+AnalyserResult DDinfo(const AnalyserInput& input) {
+    AnalyserResult result;
     std::uint16_t window = 0;
     bool syncFound = false;
     int headerBytesLeft = 0;
     FrameHeader header;
-    for (const std::uint8_t byte : payloadRange(buffer, offset, length)) {
+    for (const std::uint8_t byte : payloadRange(input.buffer, input.offset, input.length)) {
         window = static_cast<std::uint16_t>((window << 8) | byte);
         if (window == kSyncWord) {
             // Also while a header is read: such a byte is not a header byte.
@@ -125,26 +127,26 @@ void DDinfo(std::span<const std::uint8_t> buffer, std::int32_t offset, std::int3
             continue;
         }
         --headerBytesLeft;
-        takeHeaderByte(header, kHeaderBytes - headerBytesLeft, byte, table);
+        takeHeaderByte(header, kHeaderBytes - headerBytesLeft, byte, input);
         if (headerBytesLeft == 0) {
             const bool accepted = settle(header);
             // Rejected frames are reported too, so the user sees why the
             // search went on.
-            report(header, slot, host);
+            report(header, input.slot, result.lines);
             if (accepted) {
-                if (findings != nullptr) {
-                    findings->samplingRate = header.sampleRate;
-                    findings->bitRate = header.bitRate;
-                    findings->channelMode = std::string(kCodingModes[header.acmod]);
-                    if (header.isDolbyDigitalPlus()) {
-                        findings->lfe = header.lfeon == 1;
-                    }
+                StreamFindings& findings = result.findings;
+                findings.samplingRate = header.sampleRate;
+                findings.bitRate = header.bitRate;
+                findings.channelMode = std::string(kCodingModes[header.acmod]);
+                if (header.isDolbyDigitalPlus()) {
+                    findings.lfe = header.lfeon == 1;
                 }
-                return;  // later sync words are ignored
+                return result;  // later sync words are ignored
             }
             syncFound = false;
         }
     }
+    return result;
 }
 
 }  // namespace tarnwick

@@ -1,6 +1,7 @@
 #include "analysis/h264_info.h"
 
 #include <string>
+#include <vector>
 
 #include "analysis/payload_range.h"
 #include "base/text_format.h"
@@ -58,8 +59,8 @@ std::string levelText(std::uint8_t levelIdc, bool constraintSet3) {
 
 class AccessUnitScan {
   public:
-    AccessUnitScan(std::uint32_t pts, Host& host, StreamFindings* findings)
-        : pts_(pts), host_(host), findings_(findings) {}
+    AccessUnitScan(const AnalyserInput& input, AnalyserResult& result)
+        : pts_(input.pts), lines_(result.lines), findings_(result.findings) {}
 
     void scan(std::uint8_t byte) {
         window_ = (window_ << 8) | byte;
@@ -75,7 +76,7 @@ class AccessUnitScan {
     }
 
   private:
-    void log(const std::string& text) { host_.log("   " + text); }
+    void log(const std::string& text) { lines_.push_back("   " + text); }
 
     void onDelimiterByte(std::uint8_t byte) {
         delimiterByte_ = 0;
@@ -104,26 +105,24 @@ class AccessUnitScan {
             case 1:
                 constraintSet3_ = (byte & 0x10) != 0;
                 break;
-            case 0:
+            case 0: {
                 log("Level = " + levelText(byte, constraintSet3_));
                 levelPrinted_ = true;
-                if (findings_ != nullptr) {
-                    const std::string profile = profileText(profileIdc_);
-                    findings_->profile = profile.substr(0, profile.rfind(" Profile"));
-                    findings_->level =
-                        byte == kLevelIdc1b && constraintSet3_
-                            ? std::string("1b")
-                            : std::to_string(byte / 10) + "." + std::to_string(byte % 10);
-                }
+                const std::string profile = profileText(profileIdc_);
+                findings_.profile = profile.substr(0, profile.rfind(" Profile"));
+                findings_.level = byte == kLevelIdc1b && constraintSet3_
+                                      ? std::string("1b")
+                                      : std::to_string(byte / 10) + "." + std::to_string(byte % 10);
                 break;
+            }
             default:
                 break;
         }
     }
 
     const std::uint32_t pts_;
-    Host& host_;
-    StreamFindings* findings_;
+    std::vector<std::string>& lines_;
+    StreamFindings& findings_;
     std::uint8_t profileIdc_ = 0;
     std::uint32_t window_ = 0;
     int delimiterByte_ = 0;
@@ -137,12 +136,13 @@ class AccessUnitScan {
 
 }  // namespace
 
-void H264info(std::span<const std::uint8_t> buffer, std::int32_t offset, std::int32_t length,
-              std::uint32_t pts, std::uint32_t /*dts*/, Host& host, StreamFindings* findings) {
-    AccessUnitScan scan(pts, host, findings);
-    for (const std::uint8_t byte : payloadRange(buffer, offset, length)) {
+AnalyserResult H264info(const AnalyserInput& input) {
+    AnalyserResult result;
+    AccessUnitScan scan(input, result);
+    for (const std::uint8_t byte : payloadRange(input.buffer, input.offset, input.length)) {
         scan.scan(byte);
     }
+    return result;
 }
 
 }  // namespace tarnwick

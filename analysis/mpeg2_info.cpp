@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/payload_range.h"
 #include "base/text_format.h"
@@ -62,8 +63,11 @@ std::string localized(std::string_view text, char decimalSeparator) {
 
 class Mpeg2Scan {
   public:
-    Mpeg2Scan(std::uint32_t pts, Host& host, StreamFindings* findings)
-        : pts_(pts), host_(host), findings_(findings) {}
+    Mpeg2Scan(const AnalyserInput& input, AnalyserResult& result)
+        : pts_(input.pts),
+          separator_(input.decimalSeparator),
+          lines_(result.lines),
+          findings_(result.findings) {}
 
     // Shifts one byte in and takes the first step that applies to it.
     void take(std::uint8_t byte) {
@@ -97,9 +101,9 @@ class Mpeg2Scan {
     void startSequenceHeader() {
         sequenceBytesLeft_ = kSequenceHeaderBytes;
         if (!sequenceSeen_) {
-            host_.log("   Sequence Header found");
-            host_.log("   " + std::to_string(picturesBeforeSequence_) +
-                      " frames before first Sequence Header");
+            lines_.push_back("   Sequence Header found");
+            lines_.push_back("   " + std::to_string(picturesBeforeSequence_) +
+                             " frames before first Sequence Header");
             sequenceSeen_ = true;
             ptsCountdown_ = kPicturesUntilPts;
         }
@@ -116,35 +120,30 @@ class Mpeg2Scan {
             case 4: {  // third byte: the window holds the two 12-bit sizes
                 const std::uint32_t width = (window_ >> 12) & 0xFFF;
                 const std::uint32_t height = window_ & 0xFFF;
-                host_.log("   size = " + std::to_string(width) + "x" + std::to_string(height));
-                if (findings_ != nullptr) {
-                    findings_->width = static_cast<std::int32_t>(width);
-                    findings_->height = static_cast<std::int32_t>(height);
-                }
+                lines_.push_back("   size = " + std::to_string(width) + "x" +
+                                 std::to_string(height));
+                findings_.width = static_cast<std::int32_t>(width);
+                findings_.height = static_cast<std::int32_t>(height);
                 break;
             }
             case 3: {  // fourth byte: aspect_ratio_information, frame_rate_code
-                const char separator = host_.decimalSeparator();
-                host_.log("   Aspect ratio = " +
-                          localized(kAspectRatios[(window_ >> 4) & 0x0F], separator));
-                host_.log("   Frame rate = " + localized(kFrameRates[window_ & 0x0F], separator));
-                if (findings_ != nullptr) {
-                    findings_->aspectRatio = std::string(kAspectRatios[(window_ >> 4) & 0x0F]);
-                    const Fraction rate = kFrameRateFractions[window_ & 0x0F];
-                    if (rate.denominator != 0) {
-                        findings_->frameRateNumerator = rate.numerator;
-                        findings_->frameRateDenominator = rate.denominator;
-                    }
+                lines_.push_back("   Aspect ratio = " +
+                                 localized(kAspectRatios[(window_ >> 4) & 0x0F], separator_));
+                lines_.push_back("   Frame rate = " +
+                                 localized(kFrameRates[window_ & 0x0F], separator_));
+                findings_.aspectRatio = std::string(kAspectRatios[(window_ >> 4) & 0x0F]);
+                const Fraction rate = kFrameRateFractions[window_ & 0x0F];
+                if (rate.denominator != 0) {
+                    findings_.frameRateNumerator = rate.numerator;
+                    findings_.frameRateDenominator = rate.denominator;
                 }
                 break;
             }
             case 0: {  // seventh byte: the window ends with the 18-bit bit_rate_value
                 const std::uint32_t bitRateValue = (window_ >> 6) & 0x3FFFF;
-                host_.log("  Sequence header bitrate = " + std::to_string(bitRateValue * 400) +
-                          " bps");
-                if (findings_ != nullptr) {
-                    findings_->bitRate = std::int64_t{bitRateValue} * 400;
-                }
+                lines_.push_back(
+                    "  Sequence header bitrate = " + std::to_string(bitRateValue * 400) + " bps");
+                findings_.bitRate = std::int64_t{bitRateValue} * 400;
                 break;
             }
             default:
@@ -155,7 +154,7 @@ class Mpeg2Scan {
     void checkPictureCodingType() {
         const std::uint32_t codingType = (window_ >> 3) & 0x07;
         if (codingType == 0 || codingType > 3) {
-            host_.log("   illegal picture_coding_type = " + std::to_string(codingType));
+            lines_.push_back("   illegal picture_coding_type = " + std::to_string(codingType));
         }
     }
 
@@ -172,7 +171,7 @@ class Mpeg2Scan {
 
     void countPictureTowardsPts() {
         if (ptsCountdown_ > 0 && --ptsCountdown_ == 0) {
-            host_.log("   First Video PTS = " + hex8(pts_));
+            lines_.push_back("   First Video PTS = " + hex8(pts_));
         }
     }
 
@@ -180,16 +179,15 @@ class Mpeg2Scan {
         if (extensionPrinted_) {
             return;
         }
-        host_.log("   Progressive Sequence = " + std::to_string((byte >> 3) & 0x01));
-        if (findings_ != nullptr) {
-            findings_->progressive = ((byte >> 3) & 0x01) == 1;
-        }
+        lines_.push_back("   Progressive Sequence = " + std::to_string((byte >> 3) & 0x01));
+        findings_.progressive = ((byte >> 3) & 0x01) == 1;
         extensionPrinted_ = true;
     }
 
     const std::uint32_t pts_;
-    Host& host_;
-    StreamFindings* findings_;
+    const char separator_;
+    std::vector<std::string>& lines_;
+    StreamFindings& findings_;
 
     std::uint32_t window_ = 0;
     bool sequenceSeen_ = false;
@@ -205,12 +203,13 @@ class Mpeg2Scan {
 
 }  // namespace
 
-void MPEG2info(std::span<const std::uint8_t> buffer, std::int32_t offset, std::int32_t length,
-               std::uint32_t pts, std::uint32_t /*dts*/, Host& host, StreamFindings* findings) {
-    Mpeg2Scan scan(pts, host, findings);
-    for (const std::uint8_t byte : payloadRange(buffer, offset, length)) {
+AnalyserResult MPEG2info(const AnalyserInput& input) {
+    AnalyserResult result;
+    Mpeg2Scan scan(input, result);
+    for (const std::uint8_t byte : payloadRange(input.buffer, input.offset, input.length)) {
         scan.take(byte);
     }
+    return result;
 }
 
 }  // namespace tarnwick

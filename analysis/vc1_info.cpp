@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "analysis/payload_range.h"
+#include "base/text_format.h"
 
 namespace tarnwick {
 
@@ -67,17 +68,13 @@ std::string formatDecimal(double value, char separator) {
     return formatted;
 }
 
-std::string hex16(std::int64_t value) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llX",
-                  static_cast<unsigned long long>(static_cast<std::uint64_t>(value)));
-    return text;
-}
-
 class SequenceHeaderScan {
   public:
-    SequenceHeaderScan(std::int64_t pts, Host& host, StreamFindings* findings)
-        : pts_(pts), host_(host), findings_(findings) {}
+    SequenceHeaderScan(const AnalyserInput& input, AnalyserResult& result)
+        : pts_(input.pts),
+          separator_(input.decimalSeparator),
+          lines_(result.lines),
+          findings_(result.findings) {}
 
     void scan(std::uint8_t byte) {
         window_ = (window_ << 8) | byte;
@@ -99,7 +96,7 @@ class SequenceHeaderScan {
     }
 
   private:
-    void log(const std::string& text) { host_.log("   " + text); }
+    void log(const std::string& text) { lines_.push_back("   " + text); }
 
     void onFrameStartCode() {
         ++frames_;
@@ -110,7 +107,7 @@ class SequenceHeaderScan {
 
     void onFrameByte() {
         if (--frameBytes_ == 0 && ptsCountdown_ > 0 && --ptsCountdown_ == 0) {
-            log("First Video PTS = " + hex16(pts_));
+            log("First Video PTS = " + hex(pts_, 16));
         }
     }
 
@@ -140,10 +137,8 @@ class SequenceHeaderScan {
                 // units of two pixels less one.
                 log("Size = " + std::to_string(2 * (bits(window_, 23, 12) + 1)) + "x" +
                     std::to_string(2 * (bits(window_, 11, 0) + 1)));
-                if (findings_ != nullptr) {
-                    findings_->width = static_cast<std::int32_t>(2 * (bits(window_, 23, 12) + 1));
-                    findings_->height = static_cast<std::int32_t>(2 * (bits(window_, 11, 0) + 1));
-                }
+                findings_.width = static_cast<std::int32_t>(2 * (bits(window_, 23, 12) + 1));
+                findings_.height = static_cast<std::int32_t>(2 * (bits(window_, 11, 0) + 1));
                 break;
             case 0:
                 log("Pulldown = " + std::to_string(bits(byte, 7, 7)));
@@ -162,10 +157,8 @@ class SequenceHeaderScan {
         const std::uint32_t level = bits(byte, 5, 3);
         log(level > 4 ? std::string("Level = Reserved") : "Level = " + std::to_string(level));
         log(bits(byte, 2, 1) == 1 ? "Chroma Format = 4:2:0" : "Chroma Format = Reserved");
-        if (findings_ != nullptr) {
-            findings_->profile = bits(byte, 7, 6) == 3 ? "Advanced" : "Reserved";
-            findings_->level = level > 4 ? std::string("Reserved") : std::to_string(level);
-        }
+        findings_.profile = bits(byte, 7, 6) == 3 ? "Advanced" : "Reserved";
+        findings_.level = level > 4 ? std::string("Reserved") : std::to_string(level);
     }
 
     void onDisplayByte(std::uint8_t byte) {
@@ -181,8 +174,8 @@ class SequenceHeaderScan {
                 aspectRatio_ = static_cast<int>(bits(byte, 3, 0));
                 aspectBytes_ = 1;
                 log(std::string("Aspect ratio = ") + kAspectRatioTexts[aspectRatio_]);
-                if (findings_ != nullptr && aspectRatio_ != kExplicitAspectRatio) {
-                    findings_->aspectRatio = kAspectRatioTexts[aspectRatio_];
+                if (aspectRatio_ != kExplicitAspectRatio) {
+                    findings_.aspectRatio = kAspectRatioTexts[aspectRatio_];
                 }
             }
         }
@@ -206,14 +199,11 @@ class SequenceHeaderScan {
 
     // The window holds bytes 10 to 13; FRAMERATEIND is bit 6 of byte 11.
     void logFrameRate() {
-        const char separator = host_.decimalSeparator();
         if (bits(window_, 22, 22) == 1) {
             const double rate = (bits(window_, 21, 6) + 1) / 32.0;  // FRAMERATEEXP
-            log("Frame Rate =" + formatDecimal(rate, separator));
-            if (findings_ != nullptr) {
-                findings_->frameRateNumerator = bits(window_, 21, 6) + 1;
-                findings_->frameRateDenominator = 32;
-            }
+            log("Frame Rate =" + formatDecimal(rate, separator_));
+            findings_.frameRateNumerator = bits(window_, 21, 6) + 1;
+            findings_.frameRateDenominator = 32;
             return;
         }
         const std::uint32_t rateCode = bits(window_, 21, 14);   // FRAMERATENR
@@ -236,17 +226,18 @@ class SequenceHeaderScan {
         }
         // Without a valid denominator there is no rate to show: 0 stands for it.
         const double rate = denominator == 0 ? 0.0 : static_cast<double>(numerator) / denominator;
-        log("Frame Rate = " + formatDecimal(rate, separator) + " (" + std::to_string(numerator) +
+        log("Frame Rate = " + formatDecimal(rate, separator_) + " (" + std::to_string(numerator) +
             "/" + std::to_string(denominator) + ")");
-        if (findings_ != nullptr && numerator != 0 && denominator != 0) {
-            findings_->frameRateNumerator = numerator;
-            findings_->frameRateDenominator = denominator;
+        if (numerator != 0 && denominator != 0) {
+            findings_.frameRateNumerator = numerator;
+            findings_.frameRateDenominator = denominator;
         }
     }
 
-    const std::int64_t pts_;
-    Host& host_;
-    StreamFindings* findings_;
+    const std::uint32_t pts_;
+    const char separator_;
+    std::vector<std::string>& lines_;
+    StreamFindings& findings_;
     std::uint32_t window_ = 0;
     int frames_ = 0;
     bool sequenceSeen_ = false;
@@ -262,12 +253,13 @@ class SequenceHeaderScan {
 
 }  // namespace
 
-void VC1info(std::span<const std::uint8_t> buffer, std::int32_t offset, std::int32_t length,
-             std::uint32_t /*dts*/, std::int64_t pts, Host& host, StreamFindings* findings) {
-    SequenceHeaderScan scan(pts, host, findings);
-    for (const std::uint8_t byte : payloadRange(buffer, offset, length)) {
+AnalyserResult VC1info(const AnalyserInput& input) {
+    AnalyserResult result;
+    SequenceHeaderScan scan(input, result);
+    for (const std::uint8_t byte : payloadRange(input.buffer, input.offset, input.length)) {
         scan.scan(byte);
     }
+    return result;
 }
 
 }  // namespace tarnwick

@@ -1,20 +1,16 @@
 #include "base/text_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace tarnwick {
 
-std::string hex8(std::uint32_t value) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
-    return text;
-}
-
-std::string hex2(std::uint8_t value) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
-    return text;
+std::string hex(std::uint64_t value, int digits) {
+    char text[40];
+    const int length = std::snprintf(text, sizeof text, "%0*llX", std::clamp(digits, 0, 32),
+                                     static_cast<unsigned long long>(value));
+    return std::string(text, static_cast<std::size_t>(length));
 }
 
 std::string formatLongTime(double days) {

@@ -6,10 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "analysis/dd_info.h"
-#include "analysis/h264_info.h"
-#include "analysis/mpeg2_info.h"
-#include "analysis/vc1_info.h"
+#include "analysis/analysers.h"
 #include "base/file_io.h"
 #include "base/text_format.h"
 #include "commands/cancel_button_on.h"
@@ -150,29 +147,47 @@ class PassChunkHandler : public ChunkHandler {
             !table.AudioFirstPtsShown[chunk.audioSlot]) {
             table.AudioFirstPtsShown[chunk.audioSlot] = true;
             host_.log("   First PTS = " + hex8(chunk.audioFirstPts));
-            if (chunk.audioCoding == AudioCoding::DolbyDigitalPlus) {
-                DDinfo(buffer(), chunk.offset, chunk.length, chunk.audioSlot, table, host_,
-                       findings);
+            if (const Analyser analyse = analyserFor(chunk.audioCoding)) {
+                take(analyse(analyserInput(chunk, chunk.audioSlot, chunk.audioFirstPts, 0)),
+                     findings);
             }
         }
         if (chunk.kind == PayloadKind::Video && validSlot(chunk.videoSlot, kVideoSlots) &&
             !table.VideoFirstPtsShown[chunk.videoSlot]) {
             table.VideoFirstPtsShown[chunk.videoSlot] = true;
             host_.log("   First PTS = " + hex8(chunk.videoPts));
-            switch (chunk.videoCoding) {
-                case VideoCoding::Vc1:
-                    VC1info(buffer(), chunk.offset, chunk.length, chunk.videoDts,
-                            static_cast<std::int64_t>(chunk.videoPts), host_, findings);
-                    break;
-                case VideoCoding::H264:
-                    H264info(buffer(), chunk.offset, chunk.length, chunk.videoPts, chunk.videoDts,
-                             host_, findings);
-                    break;
-                case VideoCoding::Mpeg2:
-                    MPEG2info(buffer(), chunk.offset, chunk.length, chunk.videoPts, chunk.videoDts,
-                              host_, findings);
-                    break;
+            if (const Analyser analyse = analyserFor(chunk.videoCoding)) {
+                take(analyse(analyserInput(chunk, chunk.videoSlot, chunk.videoPts, chunk.videoDts)),
+                     findings);
             }
+        }
+    }
+
+    AnalyserInput analyserInput(const PayloadChunk& chunk, std::int32_t slot, std::uint32_t pts,
+                                std::uint32_t dts) const {
+        AnalyserInput input;
+        input.buffer = buffer();
+        input.offset = chunk.offset;
+        input.length = chunk.length;
+        input.pts = pts;
+        input.dts = dts;
+        input.slot = slot;
+        input.decimalSeparator = host_.decimalSeparator();
+        input.sampleRates = state_.streams.AudioSampleRates;
+        input.bitRates = state_.streams.AudioBitRates;
+        return input;
+    }
+
+    // Logs the analyser's lines and, where this chunk is the one that notes
+    // the stream, keeps what it read beside the code and first time stamp.
+    void take(AnalyserResult result, StreamFindings* findings) {
+        for (const std::string& line : result.lines) {
+            host_.log(line);
+        }
+        if (findings != nullptr) {
+            result.findings.code = findings->code;
+            result.findings.firstPts = findings->firstPts;
+            *findings = std::move(result.findings);
         }
     }
 

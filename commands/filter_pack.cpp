@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "commands/program_state.h"
+#include "ps/codings.h"
 #include "ps/stream_code.h"
 
 namespace tarnwick {
@@ -45,44 +46,30 @@ bool within(std::uint8_t code, std::uint8_t first, std::uint8_t last) {
     return code >= first && code <= last;
 }
 
-// Where the identifier of a packet comes from; the rewrite puts the new one
-// back in the same place.
-enum class IdentifierPlace { StreamId, SubstreamId, StreamIdExtension };
+// The class of the coding that an identifier names at its place (the rewrite
+// puts the new identifier back in the same place).
+std::optional<StreamClass> codingClass(IdentifierPlace place, std::uint8_t id) {
+    const CodingEntry* coding = codingAt(place, id);
+    if (coding == nullptr) {
+        return std::nullopt;
+    }
+    return StreamClass{coding->kind, coding->first, coding->last};
+}
 
 std::optional<StreamClass> substreamClass(std::uint8_t id) {
-    using namespace substream_id;
-    constexpr StreamClass kClasses[] = {
-        {StreamKind::Audio, kDolbyDigitalFirst, kDolbyDigitalLast},
-        {StreamKind::Audio, kDtsHdFirst, kDtsHdLast},
-        {StreamKind::Audio, kLpcmFirst, kLpcmLast},
-        {StreamKind::Audio, kMlpFirst, kMlpLast},
-        {StreamKind::Audio, kDolbyDigitalPlusFirst, kDolbyDigitalPlusLast},
-        {StreamKind::Subpicture, kSubpictureFirst, kSubpictureLast},
-        {StreamKind::Subpicture, kExtSubpictureFirst, kExtSubpictureLast},
-    };
-    for (const StreamClass& c : kClasses) {
-        if (within(id, c.first, c.last)) {
-            return c;
-        }
-    }
-    return std::nullopt;
+    return codingClass(IdentifierPlace::SubstreamId, id);
 }
 
 std::optional<StreamClass> extensionClass(std::uint8_t id) {
-    using namespace stream_id_extension;
-    if (within(id, kVc1Video0, kVc1Video1)) {
-        return StreamClass{StreamKind::Video, kVc1Video0, kVc1Video1};
-    }
-    return std::nullopt;
+    return codingClass(IdentifierPlace::StreamIdExtension, id);
 }
 
 // MPEG-2 video 0xE0-0xE1, H.264 0xE2-0xE3; MPEG audio 0xC0-0xCF, 0xD0-0xD7
 // and 0xD8-0xDF.
 std::optional<StreamClass> streamIdClass(std::uint8_t id) {
     using namespace stream_id;
-    if (within(id, kMpeg2Video0, kH264Video1)) {
-        const auto first = static_cast<std::uint8_t>(id & 0xFE);
-        return StreamClass{StreamKind::Video, first, static_cast<std::uint8_t>(first + 1)};
+    if (auto c = codingClass(IdentifierPlace::StreamId, id)) {
+        return c;
     }
     if (within(id, kMpegAudioFirst, kMpegAudioLast)) {
         return StreamClass{StreamKind::Audio, kMpegAudioFirst, kMpegAudioLast};

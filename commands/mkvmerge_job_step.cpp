@@ -13,6 +13,7 @@
 #include "mux/mkvmerge_job.h"
 #include "mux/stream_delay.h"
 #include "playlist/playlist_reader.h"
+#include "ps/codings.h"
 
 namespace tarnwick {
 

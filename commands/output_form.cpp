@@ -7,6 +7,7 @@
 #include "commands/program_state.h"
 #include "mux/codec_extension.h"
 #include "mux/lpcm_wav_sink.h"
+#include "ps/codings.h"
 #include "subtitles/pgs_sink.h"
 
 namespace tarnwick {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/host.h"
+#include "ps/codings.h"
 #include "ps/stream_table.h"
 
 namespace tarnwick {
@@ -480,24 +481,10 @@ void PackParser::identifyAudio() {
     const std::uint8_t id = static_cast<std::uint8_t>(s_.Window >> 24);
     s_.AudioSlot = id & 0x0F;
 
-    bool recognised = true;
-    if (id >= kDolbyDigitalFirst && id <= kDolbyDigitalLast) {
-        s_.AudioCoding = AudioCoding::DolbyDigital;
-        s_.AudioSlot = id & 0x07;
-    } else if (id >= kDtsHdFirst && id <= kDtsHdLast) {
-        s_.AudioCoding = AudioCoding::DtsHd;
-        s_.AudioSlot = id & 0x07;
-    } else if (id >= kDolbyDigitalPlusFirst && id <= kDolbyDigitalPlusLast) {
-        s_.AudioCoding = AudioCoding::DolbyDigitalPlus;
-    } else if (id >= kLpcmFirst && id <= kLpcmLast) {
-        s_.AudioCoding = AudioCoding::Lpcm;
-    } else if (id >= kMlpFirst && id <= kMlpLast) {
-        s_.AudioCoding = AudioCoding::Mlp;
-        s_.AudioSlot = id & 0x07;
-    } else {
-        recognised = false;
-    }
-    if (recognised) {
+    const CodingEntry* coding = codingOf(StreamKind::Audio, id);
+    if (coding != nullptr) {
+        s_.AudioCoding = *coding->audio;
+        s_.AudioSlot = id & coding->slotBits;
         s_.SubstreamId = id;
         if (table_.registerAudio(s_.AudioCoding, s_.AudioSlot, id, registrationReport())) {
             s_.AudioFirstPts = s_.CurrentPts;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 // The bytes that name streams in an EVO or VOB file, and the codings the
 // engine tells apart. Kept here so that no other file spells out bare ids.
@@ -72,52 +71,5 @@ enum class AudioCoding : std::uint8_t {
     Lpcm = 3,
     Mlp = 4,
 };
-
-// The coding of a stream that a video slot holds, by its code; none for a
-// code that names no video stream.
-inline constexpr std::optional<VideoCoding> videoCodingOf(StreamCode code) {
-    using namespace stream_id;
-    using namespace stream_id_extension;
-    if (code == kVc1Video0 || code == kVc1Video1) {
-        return VideoCoding::Vc1;
-    }
-    if (code == kMpeg2Video0 || code == kMpeg2Video1) {
-        return VideoCoding::Mpeg2;
-    }
-    if (code == kH264Video0 || code == kH264Video1) {
-        return VideoCoding::H264;
-    }
-    return std::nullopt;
-}
-
-// The coding of a stream that an audio slot holds, by its substream id; none
-// for a code that names no audio stream.
-inline constexpr std::optional<AudioCoding> audioCodingOf(StreamCode code) {
-    using namespace substream_id;
-    const auto within = [code](int first, int last) { return code >= first && code <= last; };
-    if (within(kDolbyDigitalFirst, kDolbyDigitalLast)) {
-        return AudioCoding::DolbyDigital;
-    }
-    if (within(kDtsHdFirst, kDtsHdLast)) {
-        return AudioCoding::DtsHd;
-    }
-    if (within(kLpcmFirst, kLpcmLast)) {
-        return AudioCoding::Lpcm;
-    }
-    if (within(kMlpFirst, kMlpLast)) {
-        return AudioCoding::Mlp;
-    }
-    if (within(kDolbyDigitalPlusFirst, kDolbyDigitalPlusLast)) {
-        return AudioCoding::DolbyDigitalPlus;
-    }
-    return std::nullopt;
-}
-
-// Whether the code names a subpicture stream, plain or extended.
-inline constexpr bool isSubpictureCode(StreamCode code) {
-    using namespace substream_id;
-    return (code >= kSubpictureFirst && code <= kSubpictureLast) ||
-           (code >= kExtSubpictureFirst && code <= kExtSubpictureLast);
-}
 
 }  // namespace tarnwick

@@ -5,6 +5,7 @@
 
 #include "base/host.h"
 #include "base/text_format.h"
+#include "ps/codings.h"
 
 namespace tarnwick {
 
@@ -28,8 +29,11 @@ bool claim(std::array<StreamCode, N>& codes, int slot, StreamCode code) {
     return true;
 }
 
-bool inRange(StreamCode code, int first, int last) {
-    return code >= first && code <= last;
+// A named stream's name, empty for a code of no coding of the kind or past
+// the coding's named ids.
+std::string_view nameOf(StreamKind kind, StreamCode code) {
+    const CodingEntry* coding = codingOf(kind, code);
+    return coding != nullptr && code <= coding->namedLast ? coding->streamName : std::string_view();
 }
 
 }  // namespace
@@ -68,15 +72,15 @@ bool StreamTable::registerVideo(int slot, StreamCode code, std::string_view name
 }
 
 bool StreamTable::registerMpeg2Video(int slot, StreamCode code, const RegistrationReport& report) {
-    return registerVideo(slot, code, "MPEG-2 video stream ", report);
+    return registerVideo(slot, code, codingEntry(VideoCoding::Mpeg2).foundText, report);
 }
 
 bool StreamTable::registerH264Video(int slot, StreamCode code, const RegistrationReport& report) {
-    return registerVideo(slot, code, "H.264 video stream ", report);
+    return registerVideo(slot, code, codingEntry(VideoCoding::H264).foundText, report);
 }
 
 bool StreamTable::registerVc1Video(int slot, StreamCode code, const RegistrationReport& report) {
-    return registerVideo(slot, code, "VC-1 video stream ", report);
+    return registerVideo(slot, code, codingEntry(VideoCoding::Vc1).foundText, report);
 }
 
 bool StreamTable::registerAudio(AudioCoding coding, int slot, StreamCode code,
@@ -84,25 +88,7 @@ bool StreamTable::registerAudio(AudioCoding coding, int slot, StreamCode code,
     if (!claim(AudioCodes, slot, code)) {
         return false;
     }
-    std::string_view name;
-    switch (coding) {
-        case AudioCoding::DolbyDigital:
-            name = "DD audio stream ";
-            break;
-        case AudioCoding::DolbyDigitalPlus:
-            name = "DD+ audio stream ";
-            break;
-        case AudioCoding::DtsHd:
-            name = "DTS HD audio stream ";
-            break;
-        case AudioCoding::Lpcm:
-            name = "LPCM audio stream ";
-            break;
-        case AudioCoding::Mlp:
-            name = "MLP audio stream ";
-            break;
-    }
-    logFound(report, name, slot);
+    logFound(report, codingEntry(coding).foundText, slot);
     return true;
 }
 
@@ -129,47 +115,17 @@ bool StreamTable::registerExtendedSubpicture(int slot, StreamCode code,
 }
 
 std::string_view VideoStreamName(StreamCode code) {
-    using namespace stream_id;
-    using namespace stream_id_extension;
-    if (code == kNoStream)
-        return "No video stream";
-    if (inRange(code, kVc1Video0, kVc1Video1))
-        return "VC-1.stream";
-    if (inRange(code, kMpeg2Video0, kMpeg2Video1))
-        return "MPEG-2.stream";
-    if (inRange(code, kH264Video0, kH264Video1))
-        return "H.264.stream";
-    return {};
+    return code == kNoStream ? "No video stream" : nameOf(StreamKind::Video, code);
 }
 
 std::string_view AudioStreamName(StreamCode code) {
-    using namespace substream_id;
-    if (code == kNoStream)
-        return "No audio stream";
-    if (inRange(code, kDolbyDigitalFirst, kDolbyDigitalLast))
-        return "DD.stream";
-    if (inRange(code, kDtsHdFirst, kDtsHdLast))
-        return "DTSHD.stream";
-    if (inRange(code, kLpcmFirst, kLpcmLast))
-        return "LPCM.stream";
-    if (inRange(code, kMlpFirst, kMlpLast))
-        return "MLP.stream";
-    if (inRange(code, kDolbyDigitalPlusFirst, kDolbyDigitalPlusLast))
-        return "DD+.stream";
-    return {};
+    return code == kNoStream ? "No audio stream" : nameOf(StreamKind::Audio, code);
 }
 
 // Only the first sixteen ids of each subpicture kind have a name: the others
 // fall on slots 16-31, which have no check box.
 std::string_view SubpictureStreamName(StreamCode code) {
-    using namespace substream_id;
-    if (code == kNoStream)
-        return "No subpicture stream";
-    if (inRange(code, kSubpictureFirst, kSubpictureFirst + 0x0F))
-        return "Subpicture";
-    if (inRange(code, kExtSubpictureFirst, kExtSubpictureFirst + 0x0F))
-        return "Ext.Subpicture";
-    return {};
+    return code == kNoStream ? "No subpicture stream" : nameOf(StreamKind::Subpicture, code);
 }
 
 std::string streamCaption(StreamKind kind, StreamCode code, int slot) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "ps/dolby_digital_rates.h"
 #include "ps/frame_counter.h"
 #include "ps/stream_code.h"
 
@@ -16,13 +17,6 @@ inline constexpr int kVideoSlots = 2;  // slots the engine fills
 inline constexpr int kAudioSlots = 16;
 inline constexpr int kSubpictureSlots = 32;  // 0-15 have check boxes and outputs
 inline constexpr int kSubpictureBoxes = 16;
-
-// Sampling rate in Hz by the 2-bit fscod of a Dolby Digital header.
-inline constexpr std::array<std::int32_t, 4> kAudioSampleRates = {48000, 44100, 32000, 0};
-// Nominal Dolby Digital bit rates in bit/s by frmsizecod / 2.
-inline constexpr std::array<std::int32_t, 19> kAudioBitRates = {
-    32000,  40000,  48000,  56000,  64000,  80000,  96000,  112000, 128000, 160000,
-    192000, 224000, 256000, 320000, 384000, 448000, 512000, 576000, 640000};
 
 // Pictures counted in a video slot. 64 bits: a long feature, or a damaged
 // one full of start codes, must never wrap the count.

@@ -9,6 +9,7 @@
 #include "commands/program_state.h"
 #include "commands/title_source.h"
 #include "mux/stream_delay.h"
+#include "ps/codings.h"
 
 namespace tarnwick {
 
@@ -27,48 +28,19 @@ const char* kindName(StreamKind kind) {
     }
 }
 
-std::string_view usualName(VideoCoding coding) {
-    switch (coding) {
-        case VideoCoding::Vc1:
-            return "VC-1";
-        case VideoCoding::Mpeg2:
-            return "MPEG-2";
-        case VideoCoding::H264:
-            return "H.264";
-    }
-    return {};
-}
-
-std::string_view usualName(AudioCoding coding) {
-    switch (coding) {
-        case AudioCoding::DolbyDigital:
-            return "DD";
-        case AudioCoding::DtsHd:
-            return "DTS-HD";
-        case AudioCoding::Lpcm:
-            return "LPCM";
-        case AudioCoding::Mlp:
-            return "MLP";
-        case AudioCoding::DolbyDigitalPlus:
-            return "DD+";
-    }
-    return {};
-}
-
 // The coding by its usual name; the box captions spell some differently.
 std::string codecName(StreamKind kind, StreamCode code) {
-    if (kind == StreamKind::Video) {
-        const auto coding = videoCodingOf(code);
-        return coding ? std::string(usualName(*coding)) : "video";
+    if (const CodingEntry* coding = codingOf(kind, code)) {
+        return std::string(coding->usualName);
     }
-    if (kind == StreamKind::Audio) {
-        const auto coding = audioCodingOf(code);
-        return coding ? std::string(usualName(*coding)) : "audio";
+    switch (kind) {
+        case StreamKind::Video:
+            return "video";
+        case StreamKind::Audio:
+            return "audio";
+        default:
+            return "Subpicture";
     }
-    if (code >= substream_id::kExtSubpictureFirst && code <= substream_id::kExtSubpictureLast) {
-        return "Ext.Subpicture";
-    }
-    return "Subpicture";
 }
 
 // Milliseconds to the microsecond: enough for any time stamp, short to read.

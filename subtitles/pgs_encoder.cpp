@@ -5,8 +5,8 @@
 #include <span>
 #include <utility>
 
+#include "base/text_format.h"
 #include "subtitles/pgs_rle.h"
-#include "subtitles/subpicture_assembler.h"
 
 namespace tarnwick::subtitles {
 namespace {
@@ -191,7 +191,7 @@ void PgsEncoder::writeEpochStart(std::vector<std::uint8_t>& out, const Picture& 
     const std::vector<std::uint8_t> rle = encodePgsRle(picture.bitmap);
     if (rle.size() + 4 > kMaxObjectData) {
         if (warningSink_) {
-            warningSink_("Picture at PTS " + ptsText(static_cast<std::uint32_t>(time)) +
+            warningSink_("Picture at PTS " + hex8(static_cast<std::uint32_t>(time)) +
                          " left out: too large for a PGS object");
         }
         if (shown_) {

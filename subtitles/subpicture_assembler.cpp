@@ -1,9 +1,9 @@
 #include "subtitles/subpicture_assembler.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
+#include "base/text_format.h"
 #include "subtitles/subpicture_unit_header.h"
 
 namespace tarnwick::subtitles {
@@ -17,17 +17,11 @@ constexpr std::size_t kKeptUnitCapacity = 64 * 1024;
 
 }  // namespace
 
-std::string ptsText(std::uint32_t pts) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(pts));
-    return text;
-}
-
 std::string SkippedPart::text() const {
     if (!unitPts) {
         return std::to_string(strayBytes) + " subpicture bytes outside any unit skipped";
     }
-    return "Subpicture unit at PTS " + ptsText(*unitPts) + " skipped: " + reason;
+    return "Subpicture unit at PTS " + hex8(*unitPts) + " skipped: " + reason;
 }
 
 SubpictureAssembler::SubpictureAssembler(UnitSink unitSink, SkipSink skipSink)

@@ -114,7 +114,4 @@ class SubpictureAssembler {
     std::size_t unitsSkipped_ = 0;
 };
 
-// Text of a PTS in warnings: 8 upper-case hexadecimal digits.
-std::string ptsText(std::uint32_t pts);
-
 }  // namespace tarnwick::subtitles

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
+#include "base/bit_reader.h"
+#include "base/text_format.h"
 #include "subtitles/subpicture_rle.h"
 
 namespace tarnwick::subtitles {
@@ -59,12 +60,6 @@ std::uint32_t bigEndian(std::span<const std::uint8_t> bytes, std::size_t at, std
     return value;
 }
 
-std::string hex(std::uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
-    return text;
-}
-
 // The display area, corners included.
 struct Area {
     int x1 = 0;
@@ -73,6 +68,26 @@ struct Area {
     int y2 = 0;
     bool operator==(const Area&) const = default;
 };
+
+// Two bytes of four 4-bit entries, the one for pixel value 3 first.
+std::array<std::uint8_t, 4> nibblesLastFirst(std::span<const std::uint8_t> bytes) {
+    BitReader reader(bytes);
+    std::array<std::uint8_t, 4> entries{};
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        *entry = static_cast<std::uint8_t>(reader.bits(4));
+    }
+    return entries;
+}
+
+// Six bytes of four 12-bit corners: x1, x2, y1, y2.
+Area areaOf(std::span<const std::uint8_t> bytes) {
+    BitReader reader(bytes);
+    Area area;
+    for (int* corner : {&area.x1, &area.x2, &area.y1, &area.y2}) {
+        *corner = static_cast<int>(reader.bits(12));
+    }
+    return area;
+}
 
 // What decides the pixels of a picture; the same key gives the same bitmap.
 struct PictureKey {
@@ -167,27 +182,20 @@ class UnitDecoder {
                 case command::kColours: {
                     const auto p = parameters(at, 2);
                     changed = true;
-                    colours_ = {static_cast<std::uint8_t>(p[1] & 0x0F),
-                                static_cast<std::uint8_t>(p[1] >> 4),
-                                static_cast<std::uint8_t>(p[0] & 0x0F),
-                                static_cast<std::uint8_t>(p[0] >> 4)};
+                    colours_ = nibblesLastFirst(p);
                     break;
                 }
                 case command::kContrast: {
                     const auto p = parameters(at, 2);
                     changed = true;
-                    contrast_ = {static_cast<std::uint8_t>(p[1] & 0x0F),
-                                 static_cast<std::uint8_t>(p[1] >> 4),
-                                 static_cast<std::uint8_t>(p[0] & 0x0F),
-                                 static_cast<std::uint8_t>(p[0] >> 4)};
+                    contrast_ = nibblesLastFirst(p);
                     break;
                 }
                 case command::kArea:
                 case command::kHdArea: {
                     const auto p = parameters(at, 6);
                     changed = true;
-                    area_ = Area{p[0] << 4 | p[1] >> 4, (p[1] & 0x0F) << 8 | p[2],
-                                 p[3] << 4 | p[4] >> 4, (p[4] & 0x0F) << 8 | p[5]};
+                    area_ = areaOf(p);
                     depth_ = code == command::kHdArea ? PixelDepth::EightBit : PixelDepth::TwoBit;
                     break;
                 }

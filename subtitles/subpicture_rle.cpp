@@ -3,40 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/bit_reader.h"
+
 namespace tarnwick::subtitles {
 namespace {
-
-// Reads bits most significant first; reading past the end yields zeros and
-// marks the reader as overrun, so a damaged row ends at the next check.
-class BitReader {
-  public:
-    explicit BitReader(std::span<const std::uint8_t> data) : data_(data) {}
-
-    std::uint32_t bits(int count) {
-        std::uint32_t value = 0;
-        for (int n = 0; n < count; ++n) {
-            value = (value << 1) | bit();
-        }
-        return value;
-    }
-    std::uint32_t bit() {
-        const std::size_t byte = position_ / 8;
-        if (byte >= data_.size()) {
-            overrun_ = true;
-            return 0;
-        }
-        const std::uint32_t value = (data_[byte] >> (7 - position_ % 8)) & 1;
-        ++position_;
-        return value;
-    }
-    void alignToByte() { position_ = (position_ + 7) / 8 * 8; }
-    bool overrun() const { return overrun_; }
-
-  private:
-    std::span<const std::uint8_t> data_;
-    std::size_t position_ = 0;
-    bool overrun_ = false;
-};
 
 struct Run {
     int length;  // 0: to the end of the row

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "subtitles/subpicture_assembler.h"
+#include "base/text_format.h"
 
 namespace tarnwick::subtitles {
 
@@ -24,7 +24,7 @@ std::string UnitTally::groups() const {
     for (const Group& group : groups_) {
         text += text.empty() ? "" : ", ";
         text += group.units == 1 ? "the one" : std::to_string(group.units) + " like the one";
-        text += " at PTS " + ptsText(group.firstPts) + " (" + group.what + ")";
+        text += " at PTS " + hex8(group.firstPts) + " (" + group.what + ")";
     }
     if (otherUnits_ > 0) {
         text += ", " + std::to_string(otherUnits_) + " for other reasons";

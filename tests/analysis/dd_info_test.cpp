@@ -13,14 +13,12 @@
 #include "sample/command.h"
 #include "sample/evo_builder.h"
 #include "tests/support/ffprobe_values.h"
-#include "tests/support/recording_host.h"
 
 namespace tarnwick {
 namespace {
 
 using sample::Bytes;
 using sample::operator+;
-using test::RecordingHost;
 using Lines = std::vector<std::string>;
 
 struct Ac3Fields {
@@ -82,9 +80,14 @@ Lines analyse(const Bytes& buffer, std::int32_t offset, std::int32_t length,
               std::int32_t slot = 0) {
     StreamTable table;
     table.resetForPass();
-    RecordingHost host;
-    DDinfo(buffer, offset, length, slot, table, host);
-    return host.lines;
+    AnalyserInput input;
+    input.buffer = buffer;
+    input.offset = offset;
+    input.length = length;
+    input.slot = slot;
+    input.sampleRates = table.AudioSampleRates;
+    input.bitRates = table.AudioBitRates;
+    return DDinfo(input).lines;
 }
 
 Lines analyse(const Bytes& payload, std::int32_t slot = 0) {
@@ -318,10 +321,13 @@ TEST(DDinfo, RatesComeFromTheStreamTable) {
     table.resetForPass();
     table.AudioSampleRates[0] = 96000;
     table.AudioBitRates[14] = 123000;
-    RecordingHost host;
     const Bytes payload = ac3Header({}) + frameBody();
-    DDinfo(payload, 0, static_cast<std::int32_t>(payload.size()), 0, table, host);
-    EXPECT_EQ(host.lines, ddLines(0, 123000, 96000, "2/0", 8, 0));
+    AnalyserInput input;
+    input.buffer = payload;
+    input.length = static_cast<std::int32_t>(payload.size());
+    input.sampleRates = table.AudioSampleRates;
+    input.bitRates = table.AudioBitRates;
+    EXPECT_EQ(DDinfo(input).lines, ddLines(0, 123000, 96000, "2/0", 8, 0));
 }
 
 // Streams made by ffmpeg, compared with what ffprobe says of them.

@@ -10,13 +10,11 @@
 
 #include "sample/command.h"
 #include "sample/evo_builder.h"
-#include "tests/support/recording_host.h"
 
 namespace tarnwick {
 namespace {
 
 using sample::Bytes;
-using test::RecordingHost;
 using sample::operator+;
 using sample::operator+=;
 using Lines = std::vector<std::string>;
@@ -54,9 +52,8 @@ Bytes slice() {
 
 Lines analyse(const Bytes& buffer, std::int32_t offset, std::int32_t length,
               std::uint32_t pts = kPts) {
-    RecordingHost host;
-    H264info(buffer, offset, length, pts, kDts, host);
-    return host.lines;
+    return H264info({.buffer = buffer, .offset = offset, .length = length, .pts = pts, .dts = kDts})
+        .lines;
 }
 
 Lines analyse(const Bytes& payload, std::uint32_t pts = kPts) {
@@ -91,10 +88,12 @@ TEST(H264info, FindingsHoldProfileAndLevel) {
                           {66, 0x00, 9, "Baseline", "0.9"}};
     for (const Case& c : cases) {
         const Bytes payload = delimiter(0) + parameterSet(c.profileIdc, c.constraints, c.levelIdc);
-        RecordingHost host;
-        StreamFindings findings;
-        H264info(payload, 0, static_cast<std::int32_t>(payload.size()), kPts, kDts, host,
-                 &findings);
+        const StreamFindings findings =
+            H264info({.buffer = payload,
+                      .length = static_cast<std::int32_t>(payload.size()),
+                      .pts = kPts,
+                      .dts = kDts})
+                .findings;
         EXPECT_EQ(findings.profile, c.profile);
         EXPECT_EQ(findings.level, c.level);
     }

@@ -13,14 +13,12 @@
 #include "sample/command.h"
 #include "sample/evo_builder.h"
 #include "tests/support/ffprobe_values.h"
-#include "tests/support/recording_host.h"
 
 namespace tarnwick {
 namespace {
 
 using sample::Bytes;
 using sample::operator+;
-using test::RecordingHost;
 using Lines = std::vector<std::string>;
 
 constexpr std::uint32_t kPts = 0x0001A2B3;
@@ -113,9 +111,12 @@ Bytes picture(unsigned codingType = 1) {
 
 Lines analyse(const Bytes& buffer, std::int32_t offset, std::int32_t length,
               std::uint32_t pts = kPts) {
-    RecordingHost host;
-    MPEG2info(buffer, offset, length, pts, 0xDEADBEEF, host);
-    return host.lines;
+    return MPEG2info({.buffer = buffer,
+                      .offset = offset,
+                      .length = length,
+                      .pts = pts,
+                      .dts = 0xDEADBEEF})
+        .lines;
 }
 
 Lines analyse(const Bytes& payload, std::uint32_t pts = kPts) {
@@ -164,9 +165,11 @@ TEST(MPEG2info, FindingsHoldTheSequenceHeaderAsFields) {
                                               .frameRateCode = c.frameRateCode,
                                               .bitRateValue = 62500}) +
                               sequenceExtension(false);
-        RecordingHost host;
-        StreamFindings findings;
-        MPEG2info(payload, 0, static_cast<std::int32_t>(payload.size()), kPts, 0, host, &findings);
+        const StreamFindings findings =
+            MPEG2info({.buffer = payload,
+                       .length = static_cast<std::int32_t>(payload.size()),
+                       .pts = kPts})
+                .findings;
         EXPECT_EQ(findings.width, 1440);
         EXPECT_EQ(findings.height, 1080);
         EXPECT_EQ(findings.aspectRatio, "4:3");
@@ -192,9 +195,6 @@ TEST(MPEG2info, AspectRatioAndFrameRateCodes) {
 }
 
 TEST(MPEG2info, FractionalNumbersUseTheUsersDecimalSeparator) {
-    struct CommaHost : RecordingHost {
-        char decimalSeparator() const override { return ','; }
-    };
     struct Case {
         unsigned aspect;
         unsigned frameRateCode;
@@ -211,12 +211,15 @@ TEST(MPEG2info, FractionalNumbersUseTheUsersDecimalSeparator) {
         SCOPED_TRACE(c.frameRateCode);
         const Bytes payload =
             sequenceHeader({.aspect = c.aspect, .frameRateCode = c.frameRateCode});
-        CommaHost host;
-        MPEG2info(payload, 0, static_cast<std::int32_t>(payload.size()), kPts, 0, host);
-        ASSERT_EQ(host.lines.size(), 6u);
-        EXPECT_EQ(host.lines[3], c.aspectLine);
-        EXPECT_EQ(host.lines[4], c.rateLine);
-        EXPECT_EQ(host.lines[5], "  Sequence header bitrate = 6000000 bps");
+        const Lines lines = MPEG2info({.buffer = payload,
+                                       .length = static_cast<std::int32_t>(payload.size()),
+                                       .pts = kPts,
+                                       .decimalSeparator = ','})
+                                .lines;
+        ASSERT_EQ(lines.size(), 6u);
+        EXPECT_EQ(lines[3], c.aspectLine);
+        EXPECT_EQ(lines[4], c.rateLine);
+        EXPECT_EQ(lines[5], "  Sequence header bitrate = 6000000 bps");
     }
 }
 

@@ -13,19 +13,17 @@
 #include "sample/command.h"
 #include "sample/evo_builder.h"
 #include "sample/vc1_headers.h"
-#include "tests/support/recording_host.h"
 
 namespace tarnwick {
 namespace {
 
 using sample::Bytes;
 using sample::Vc1SequenceFields;
-using test::RecordingHost;
 using sample::operator+;
 using sample::operator+=;
 using Lines = std::vector<std::string>;
 
-constexpr std::int64_t kPts = 0x0001A2B3;
+constexpr std::uint32_t kPts = 0x0001A2B3;
 constexpr std::uint32_t kDts = 0xDEADBEEF;  // never shown
 const std::string kPtsLine = "   First Video PTS = 000000000001A2B3";
 
@@ -45,13 +43,12 @@ Bytes firstPacket(const Vc1SequenceFields& fields = {}) {
 }
 
 Lines analyse(const Bytes& buffer, std::int32_t offset, std::int32_t length,
-              std::int64_t pts = kPts) {
-    RecordingHost host;
-    VC1info(buffer, offset, length, kDts, pts, host);
-    return host.lines;
+              std::uint32_t pts = kPts) {
+    return VC1info({.buffer = buffer, .offset = offset, .length = length, .pts = pts, .dts = kDts})
+        .lines;
 }
 
-Lines analyse(const Bytes& payload, std::int64_t pts = kPts) {
+Lines analyse(const Bytes& payload, std::uint32_t pts = kPts) {
     return analyse(payload, 0, static_cast<std::int32_t>(payload.size()), pts);
 }
 
@@ -264,21 +261,21 @@ TEST(VC1info, FrameRates) {
 }
 
 TEST(VC1info, FrameRateUsesTheHostsDecimalSeparator) {
-    class CommaHost : public RecordingHost {
-      public:
-        char decimalSeparator() const override { return ','; }
-    };
     Vc1SequenceFields exponent;
     exponent.framerateInd = true;
     exponent.framerateExp = 749;
     for (const auto& [fields, line] :
          {std::pair{Vc1SequenceFields{}, "   Frame Rate = 23,976023976024 (24000/1001)"},
           std::pair{exponent, "   Frame Rate =23,4375"}}) {
-        CommaHost host;
         const Bytes payload = firstPacket(fields);
-        VC1info(payload, 0, static_cast<std::int32_t>(payload.size()), kDts, kPts, host);
-        ASSERT_EQ(host.lines.size(), kDefaultReport.size() + 1);
-        EXPECT_EQ(host.lines[kFrameRateLine], line);
+        const Lines lines = VC1info({.buffer = payload,
+                                     .length = static_cast<std::int32_t>(payload.size()),
+                                     .pts = kPts,
+                                     .dts = kDts,
+                                     .decimalSeparator = ','})
+                                .lines;
+        ASSERT_EQ(lines.size(), kDefaultReport.size() + 1);
+        EXPECT_EQ(lines[kFrameRateLine], line);
     }
 }
 

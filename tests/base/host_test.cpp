@@ -43,6 +43,27 @@ TEST(TextFormat, Hex8) {
     EXPECT_EQ(hex8(0xFFFFFFFF), "FFFFFFFF");
 }
 
+TEST(TextFormat, HexPadsToTheDigitsAndKeepsWiderValues) {
+    struct Case {
+        std::uint64_t value;
+        int digits;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0x1A2B3, 16, "000000000001A2B3"},
+        {0xFEDCBA98, 16, "00000000FEDCBA98"},
+        {0xC9, 2, "C9"},
+        {0x5, 2, "05"},
+        {0x1ABC, 2, "1ABC"},  // a wider value keeps its digits
+        {0xFFFFFFFFFFFFFFFF, 4, "FFFFFFFFFFFFFFFF"},
+        {0, 0, "0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hex(c.value, c.digits), c.text) << c.text;
+    }
+    EXPECT_EQ(hex2(0xAB), "AB");
+}
+
 TEST(ProgramState, FreshStateHoldsTheDesignValues) {
     ProgramState state;
     EXPECT_EQ(state.ReadBuffer.size(), 262144u);
