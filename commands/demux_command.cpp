@@ -40,13 +40,13 @@ struct PlannedOutput {
     std::string name;
 };
 
-template <std::size_t N, std::size_t M, std::size_t C>
+template <std::size_t N, std::size_t M>
 void planTicked(std::vector<PlannedOutput>& plan, std::array<std::unique_ptr<StreamSink>, N>& files,
-                const std::array<StreamBox, M>& boxes, const std::array<StreamCode, C>& codes,
-                StreamKind kind, const ProgramState& state, const std::string& prefix) {
+                const std::array<StreamBox, M>& boxes, StreamKind kind, const ProgramState& state,
+                const std::string& prefix) {
     for (std::size_t slot = 0; slot < N; ++slot) {
         if (boxes[slot].checked) {
-            const StreamCode code = codes[slot];
+            const StreamCode code = state.streams.codes.at(kind, static_cast<int>(slot));
             std::string tail = boxes[slot].caption + "." + outputExtension(state, kind, code);
             std::string name = prefix + "." + tail;
             plan.push_back({&files[slot], kind, static_cast<int>(slot), code, boxes[slot].caption,
@@ -59,13 +59,10 @@ void planTicked(std::vector<PlannedOutput>& plan, std::array<std::unique_ptr<Str
 std::vector<PlannedOutput> planOutputs(const ProgramState& state, OutputFiles& outputs,
                                        const std::string& prefix) {
     std::vector<PlannedOutput> plan;
-    const StreamTable& table = state.streams;
-    planTicked(plan, outputs.video, state.boxes.video, table.VideoCodes, StreamKind::Video, state,
+    planTicked(plan, outputs.video, state.boxes.video, StreamKind::Video, state, prefix);
+    planTicked(plan, outputs.audio, state.boxes.audio, StreamKind::Audio, state, prefix);
+    planTicked(plan, outputs.subpicture, state.boxes.subpicture, StreamKind::Subpicture, state,
                prefix);
-    planTicked(plan, outputs.audio, state.boxes.audio, table.AudioCodes, StreamKind::Audio, state,
-               prefix);
-    planTicked(plan, outputs.subpicture, state.boxes.subpicture, table.SubpictureCodes,
-               StreamKind::Subpicture, state, prefix);
     return plan;
 }
 

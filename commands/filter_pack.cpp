@@ -152,11 +152,11 @@ std::uint8_t newIdentifier(const RenumberState& renumbering, const StreamClass& 
 
 // A stream in slot k of the table is left out while box k is unticked; a
 // stream in no slot is always kept.
-template <std::size_t N, std::size_t M>
-bool unticked(const std::array<StreamCode, N>& codes, std::size_t slots,
+template <std::size_t M>
+bool unticked(const StreamTable& streams, StreamKind kind, std::size_t slots,
               const std::array<StreamBox, M>& boxes, std::uint8_t code) {
     for (std::size_t slot = 0; slot < slots; ++slot) {
-        if (codes[slot] == code) {
+        if (streams.codes.at(kind, static_cast<int>(slot)) == code) {
             return !boxes[slot].checked;
         }
     }
@@ -206,9 +206,9 @@ std::uint8_t tickedCount(const std::array<StreamBox, N>& boxes, std::size_t coun
 
 // The bounds say how many streams the rebuilt file offers: the ticked boxes.
 void correctBounds(const StreamBoxes& boxes, std::uint8_t& audioBound, std::uint8_t& videoBound) {
-    const std::uint8_t audio = tickedCount(boxes.audio, kAudioSlots);
+    const std::uint8_t audio = tickedCount(boxes.audio, kOutputSlots.audio);
     audioBound = static_cast<std::uint8_t>((audioBound & 0x03) | audio << 2);
-    const std::uint8_t video = tickedCount(boxes.video, kVideoSlots);
+    const std::uint8_t video = tickedCount(boxes.video, kOutputSlots.video);
     videoBound = static_cast<std::uint8_t>((videoBound & 0xE0) | video);
 }
 
@@ -271,20 +271,22 @@ void turnIntoPadding(std::span<std::uint8_t> pack, const Packet& packet) {
 
 bool DropVideoStream(ProgramState& state, std::uint8_t code) {
     const auto streamClass = videoClassOf(code);
-    const bool drop = unticked(state.streams.VideoCodes, kVideoSlots, state.boxes.video, code);
+    const bool drop =
+        unticked(state.streams, StreamKind::Video, kOutputSlots.video, state.boxes.video, code);
     return decide(state.renumbering, drop, streamClass, code, state.renumbering.NextVideoNumber);
 }
 
 bool DropAudioStream(ProgramState& state, std::uint8_t code) {
     const auto streamClass = audioClassOf(code);
-    const bool drop = unticked(state.streams.AudioCodes, kAudioSlots, state.boxes.audio, code);
+    const bool drop =
+        unticked(state.streams, StreamKind::Audio, kOutputSlots.audio, state.boxes.audio, code);
     return decide(state.renumbering, drop, streamClass, code, state.renumbering.NextAudioNumber);
 }
 
 bool DropSubpictureStream(ProgramState& state, std::uint8_t code) {
     const auto streamClass = subpictureClassOf(code);
-    const bool drop =
-        unticked(state.streams.SubpictureCodes, kSubpictureBoxes, state.boxes.subpicture, code);
+    const bool drop = unticked(state.streams, StreamKind::Subpicture, kOutputSlots.subpicture,
+                               state.boxes.subpicture, code);
     return decide(state.renumbering, drop, streamClass, code,
                   state.renumbering.NextSubpictureNumber);
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,8 +22,8 @@ namespace {
 
 // Each box is enabled exactly when its slot holds a stream, and then
 // captioned with the stream's name and slot.
-template <std::size_t N, std::size_t M>
-void showStreams(std::array<StreamBox, N>& boxes, const std::array<StreamCode, M>& codes,
+template <std::size_t N>
+void showStreams(std::array<StreamBox, N>& boxes, std::span<const StreamCode> codes,
                  std::size_t count, StreamKind kind) {
     for (std::size_t slot = 0; slot < count; ++slot) {
         StreamBox& box = boxes[slot];
@@ -66,9 +67,9 @@ void readSources(ProgramState& state, Host& host, const std::string& first,
 
     const StreamTable& table = state.streams;
     showFoundStreams(state);
-    tickShown(state.boxes.video, kVideoSlots);
-    tickShown(state.boxes.audio, kAudioSlots);
-    tickShown(state.boxes.subpicture, kSubpictureBoxes);
+    tickShown(state.boxes.video, kOutputSlots.video);
+    tickShown(state.boxes.audio, kOutputSlots.audio);
+    tickShown(state.boxes.subpicture, kOutputSlots.subpicture);
     cbVideoClick(state);
     host.modelChanged();
 
@@ -97,10 +98,12 @@ void showFoundStreams(ProgramState& state) {
     if (!table.filledByPass) {
         return;
     }
-    showStreams(state.boxes.video, table.VideoCodes, kVideoSlots, StreamKind::Video);
-    showStreams(state.boxes.audio, table.AudioCodes, kAudioSlots, StreamKind::Audio);
-    showStreams(state.boxes.subpicture, table.SubpictureCodes, kSubpictureBoxes,
-                StreamKind::Subpicture);
+    showStreams(state.boxes.video, table.codes.of(StreamKind::Video), kOutputSlots.video,
+                StreamKind::Video);
+    showStreams(state.boxes.audio, table.codes.of(StreamKind::Audio), kOutputSlots.audio,
+                StreamKind::Audio);
+    showStreams(state.boxes.subpicture, table.codes.of(StreamKind::Subpicture),
+                kOutputSlots.subpicture, StreamKind::Subpicture);
 }
 
 void readEvoCommand(ProgramState& state, Host& host) {

@@ -1,5 +1,6 @@
 #include "commands/title_commands.h"
 
+#include <span>
 #include <string>
 
 #include "base/host.h"
@@ -31,8 +32,8 @@ void logTitle(Host& host, const TitleSource& source) {
 
 // A box stands for a stream of the title's files when the last file holds
 // it (Read EVO enabled it) or an earlier one did (its findings name it).
-template <std::size_t N, std::size_t F>
-void tickListed(std::array<StreamBox, N>& boxes, const std::array<StreamFindings, F>& findings,
+template <std::size_t N>
+void tickListed(std::array<StreamBox, N>& boxes, std::span<const StreamFindings> findings,
                 int count, StreamKind kind, const std::vector<Track>& tracks) {
     for (int slot = 0; slot < count; ++slot) {
         StreamBox& box = boxes[static_cast<std::size_t>(slot)];
@@ -55,10 +56,13 @@ void readTitleCommand(ProgramState& state, Host& host, const TitleSource& source
     logTitle(host, source);
     readEvoFiles(state, host, source.files);
     const std::vector<Track> tracks = listedTracks(source.title);
-    tickListed(state.boxes.video, state.findings.video, kVideoSlots, StreamKind::Video, tracks);
-    tickListed(state.boxes.audio, state.findings.audio, kAudioSlots, StreamKind::Audio, tracks);
-    tickListed(state.boxes.subpicture, state.findings.subpicture, kSubpictureBoxes,
-               StreamKind::Subpicture, tracks);
+    const PassFindings& findings = state.findings;
+    tickListed(state.boxes.video, findings.perSlot.of(StreamKind::Video), kOutputSlots.video,
+               StreamKind::Video, tracks);
+    tickListed(state.boxes.audio, findings.perSlot.of(StreamKind::Audio), kOutputSlots.audio,
+               StreamKind::Audio, tracks);
+    tickListed(state.boxes.subpicture, findings.perSlot.of(StreamKind::Subpicture),
+               kOutputSlots.subpicture, StreamKind::Subpicture, tracks);
     cbVideoClick(state);
     host.modelChanged();
 }
@@ -88,7 +92,7 @@ void demuxTitleCommand(ProgramState& state, Host& host, const TitleSource& sourc
     if (listedAsTheyAppear && !state.CancelRequested) {
         for (const Track& track : tracks) {
             const StreamKind kind = streamKindOf(track.kind);
-            if (kind == StreamKind::Video && track.slot() >= kVideoSlots) {
+            if (kind == StreamKind::Video && track.slot() >= kStreamSlots.video) {
                 continue;  // no slot of the engine's carries it
             }
             bool found = false;

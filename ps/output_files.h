@@ -20,9 +20,9 @@ struct AppearingStream {
 // The output files of one Demux run, one per ticked stream box. A slot without
 // a file is never written, whatever its box says later.
 struct OutputFiles {
-    std::array<std::unique_ptr<StreamSink>, kVideoSlots> video;
-    std::array<std::unique_ptr<StreamSink>, kAudioSlots> audio;
-    std::array<std::unique_ptr<StreamSink>, kSubpictureBoxes> subpicture;
+    std::array<std::unique_ptr<StreamSink>, kOutputSlots.video> video;
+    std::array<std::unique_ptr<StreamSink>, kOutputSlots.audio> audio;
+    std::array<std::unique_ptr<StreamSink>, kOutputSlots.subpicture> subpicture;
 
     // Streams that a fast Read EVO did not reach still get a file: when set,
     // the pass calls this at the first packet of a stream whose slot has no

@@ -558,9 +558,10 @@ TEST_F(Demux, StreamsThatAppearAfterTheFastCheckGetTheirFilesWhenAskedFor) {
     EXPECT_EQ(written[3].path, output("LATE.DTSHD.stream.03.mpa"));
     EXPECT_TRUE(state.boxes.audio[3].checked) << "a stream given a file is ticked";
     EXPECT_EQ(state.boxes.audio[3].caption, "DTSHD.stream.03") << "and named as its file";
-    EXPECT_EQ(state.findings.audio[3].firstPts, state.findings.video[1].firstPts)
+    EXPECT_EQ(state.findings.perSlot.at(StreamKind::Audio, 3).firstPts,
+              state.findings.perSlot.at(StreamKind::Video, 1).firstPts)
         << "and known with its first time stamp";
-    EXPECT_TRUE(state.findings.audio[3].firstPts.has_value());
+    EXPECT_TRUE(state.findings.perSlot.at(StreamKind::Audio, 3).firstPts.has_value());
 }
 
 // A caption that declines leaves its stream unwritten; the others still

@@ -81,14 +81,14 @@ void putInTable(ProgramState& state, const Slotted& s, bool ticked) {
             ? *s.stream.substreamId
             : (s.stream.streamIdExtension ? *s.stream.streamIdExtension : s.stream.streamId);
     if (s.kind == 'v') {
-        state.streams.VideoCodes[s.slot] = code;
+        state.streams.codes.at(StreamKind::Video, s.slot) = code;
         state.boxes.video[s.slot].checked = ticked;
     } else if (s.kind == 'a') {
-        state.streams.AudioCodes[s.slot] = code;
+        state.streams.codes.at(StreamKind::Audio, s.slot) = code;
         state.boxes.audio[s.slot].checked = ticked;
     } else {
-        state.streams.SubpictureCodes[s.slot] = code;
-        if (s.slot < kSubpictureBoxes) {
+        state.streams.codes.at(StreamKind::Subpicture, s.slot) = code;
+        if (s.slot < kOutputSlots.subpicture) {
             state.boxes.subpicture[s.slot].checked = ticked;
         }
     }
@@ -102,7 +102,7 @@ TEST(FilterPack, EveryClassIsLeftOutUntickedAndNumberedFromItsBaseTicked) {
             state.streams.resetForPass();
             putInTable(state, s, false);
             Bytes pack = packOf(s.stream);
-            const bool slotHasBox = s.kind != 's' || s.slot < kSubpictureBoxes;
+            const bool slotHasBox = s.kind != 's' || s.slot < kOutputSlots.subpicture;
             if (slotHasBox) {
                 EXPECT_FALSE(filter(state, pack)) << "its only stream packet is dropped";
                 EXPECT_EQ(pack, asPadding(packOf(s.stream)));
@@ -150,9 +150,9 @@ TEST(FilterPack, EachPacketOfAPackIsDecidedOnItsOwn) {
     };
     ProgramState state;
     state.streams.resetForPass();
-    state.streams.AudioCodes[1] = 0xC1;  // unticked
-    state.streams.AudioCodes[2] = 0x8A;
-    state.streams.SubpictureCodes[4] = 0x24;
+    state.streams.codes.at(StreamKind::Audio, 1) = 0xC1;  // unticked
+    state.streams.codes.at(StreamKind::Audio, 2) = 0x8A;
+    state.streams.codes.at(StreamKind::Subpicture, 4) = 0x24;
     state.boxes.audio[2].checked = true;
     state.boxes.subpicture[4].checked = true;
 
@@ -262,8 +262,8 @@ TEST(FilterPack, SystemHeadersStateTheTickedBoxes) {
 TEST(FilterPack, BlocksThatAreNoWholePack) {
     ProgramState state;
     state.streams.resetForPass();
-    state.streams.AudioCodes[0] = 0xC0;  // unticked
-    state.streams.AudioCodes[1] = 0xC1;
+    state.streams.codes.at(StreamKind::Audio, 0) = 0xC0;  // unticked
+    state.streams.codes.at(StreamKind::Audio, 1) = 0xC1;
     state.boxes.audio[1].checked = true;
     Bytes first = packOf(substream(0xC1));
     ASSERT_TRUE(filter(state, first));  // 0xC1 becomes 0xC0

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -116,10 +117,12 @@ TEST_F(ReadXpl, ShowsTheTitleThatPlaysTheSource) {
     EXPECT_TRUE(listed.subpicture[2]);
     EXPECT_FALSE(listed.subpicture[3]);
     const StreamTable& table = state.streams;
-    for (const auto* codes : {&table.AudioCodes, &table.VideoCodes}) {
-        EXPECT_TRUE(std::all_of(codes->begin(), codes->end(), [](StreamCode c) { return c == 0; }));
+    for (StreamKind kind : {StreamKind::Audio, StreamKind::Video}) {
+        const std::span<const StreamCode> codes = table.codes.of(kind);
+        EXPECT_TRUE(std::all_of(codes.begin(), codes.end(), [](StreamCode c) { return c == 0; }));
     }
-    EXPECT_TRUE(std::all_of(table.SubpictureCodes.begin(), table.SubpictureCodes.end(),
+    const std::span<const StreamCode> subpictureCodes = table.codes.of(StreamKind::Subpicture);
+    EXPECT_TRUE(std::all_of(subpictureCodes.begin(), subpictureCodes.end(),
                             [](StreamCode c) { return c == 0; }));
 
     EXPECT_EQ(state.codecs.AudioCodecs[3], "MLP.8ch");
@@ -285,7 +288,7 @@ TEST_F(ReadXpl, ATitleThatIsNotFoundChangesNeitherTreeNorBoxes) {
         // Boxes as "Read EVO" left them: a stream it found, and a tick on
         // a slot where it found none.
         disc.state.streams.resetForPass();
-        disc.state.streams.AudioCodes[0] = 0x80;
+        disc.state.streams.codes.at(StreamKind::Audio, 0) = 0x80;
         disc.state.boxes.audio[0] = {"DD.stream.00", "", true, true};
         disc.state.boxes.audio[1] = {"DD.stream.01.en", "", true, true};
         readXplCommand(disc.state, disc.host);
@@ -303,7 +306,8 @@ TEST_F(ReadXpl, ATitleThatIsNotFoundChangesNeitherTreeNorBoxes) {
         EXPECT_FALSE(none.enabled);
         EXPECT_TRUE(none.checked) << "the reset keeps ticks";
         EXPECT_EQ(none.caption, "No audio stream");
-        EXPECT_EQ(disc.state.streams.AudioCodes[0], 0x80) << "the code of the last pass stays";
+        EXPECT_EQ(disc.state.streams.codes.at(StreamKind::Audio, 0), 0x80)
+            << "the code of the last pass stays";
         EXPECT_TRUE(disc.state.buttons.bReadXPL);
     }
 }
@@ -342,13 +346,13 @@ TEST_F(ReadXpl, KeepsTheCodesOfTheLastPassAndListsAfreshEachTime) {
     // Codes in every slot, as a pass over a busy source leaves them.
     StreamTable& table = state.streams;
     table.resetForPass();
-    table.VideoCodes[0] = 0x55;
-    table.VideoCodes[1] = 0xE1;
-    for (int k = 0; k < kAudioSlots; ++k) {
-        table.AudioCodes[k] = 0xC0 + k;
+    table.codes.at(StreamKind::Video, 0) = 0x55;
+    table.codes.at(StreamKind::Video, 1) = 0xE1;
+    for (int k = 0; k < kStreamSlots.audio; ++k) {
+        table.codes.at(StreamKind::Audio, k) = 0xC0 + k;
     }
-    for (int k = 0; k < kSubpictureSlots; ++k) {
-        table.SubpictureCodes[k] = 0x20 + k;
+    for (int k = 0; k < kStreamSlots.subpicture; ++k) {
+        table.codes.at(StreamKind::Subpicture, k) = 0x20 + k;
     }
     const StreamTable before = table;
     readXpl();
@@ -357,9 +361,7 @@ TEST_F(ReadXpl, KeepsTheCodesOfTheLastPassAndListsAfreshEachTime) {
     host.lines.clear();
     readXpl();
     EXPECT_EQ(host.lines, first) << "each read marks its tracks afresh";
-    EXPECT_EQ(table.VideoCodes, before.VideoCodes);
-    EXPECT_EQ(table.AudioCodes, before.AudioCodes);
-    EXPECT_EQ(table.SubpictureCodes, before.SubpictureCodes);
+    EXPECT_EQ(table.codes, before.codes);
 }
 
 TEST_F(ReadXpl, CodecTablesOutliveTheCommand) {
