@@ -23,10 +23,6 @@ namespace {
 
 constexpr double kSecondInDays = 1.0 / 86400;
 
-bool validSlot(int slot, int count) {
-    return slot >= 0 && slot < count;
-}
-
 // A payload's stream kind and slot in the pass.
 struct ChunkSlot {
     StreamKind kind;
@@ -108,7 +104,7 @@ class PassChunkHandler : public ChunkHandler {
             !holdsSlot(chunk, *at)) {
             return;
         }
-        if (mode_ == PassMode::Demux && !state_.boxes.video[chunk.videoSlot].checked) {
+        if (mode_ == PassMode::Demux && !state_.boxes.at(at->kind, at->slot).checked) {
             return;
         }
         StreamTable& table = state_.streams;
@@ -215,40 +211,24 @@ class PassChunkHandler : public ChunkHandler {
     // the pass; the slot's box is ticked when it gets one.
     void openOnFirstPacket(const PayloadChunk& chunk) {
         const std::optional<ChunkSlot> at = slotOf(chunk);
-        if (!chunk.startsPacket || !at) {
+        if (!chunk.startsPacket || !at || !kOutputSlots.holds(at->kind, at->slot)) {
             return;
         }
-        switch (at->kind) {
-            case StreamKind::Video:
-                offerFile(*at, chunk, outputs_->video, state_.boxes.video);
-                break;
-            case StreamKind::Audio:
-                offerFile(*at, chunk, outputs_->audio, state_.boxes.audio);
-                break;
-            case StreamKind::Subpicture:
-                offerFile(*at, chunk, outputs_->subpicture, state_.boxes.subpicture);
-                break;
-        }
-    }
-
-    template <std::size_t N, std::size_t M>
-    void offerFile(ChunkSlot at, const PayloadChunk& chunk,
-                   std::array<std::unique_ptr<StreamSink>, N>& files,
-                   std::array<StreamBox, M>& boxes) {
-        const int slot = at.slot;
-        if (!validSlot(slot, static_cast<int>(N)) || files[slot] || !holdsSlot(chunk, at)) {
+        std::unique_ptr<StreamSink>& file = outputs_->files.at(at->kind, at->slot);
+        if (file || !holdsSlot(chunk, *at)) {
             return;
         }
-        bool& asked = offered_.at(at.kind, slot);
+        bool& asked = offered_.at(at->kind, at->slot);
         if (asked) {
             return;
         }
         asked = true;
-        files[slot] =
-            outputs_->createOnFirstPacket({at.kind, slot, state_.streams.codes.at(at.kind, slot)});
-        if (files[slot]) {
-            boxes[slot].enabled = true;
-            boxes[slot].checked = true;
+        file = outputs_->createOnFirstPacket(
+            {at->kind, at->slot, state_.streams.codes.at(at->kind, at->slot)});
+        if (file) {
+            StreamBox& box = state_.boxes.at(at->kind, at->slot);
+            box.enabled = true;
+            box.checked = true;
         }
     }
 
@@ -274,20 +254,10 @@ class PassChunkHandler : public ChunkHandler {
         }
         const std::uint8_t* data = state_.ReadBuffer.data() + chunk.offset;
         const auto length = static_cast<std::size_t>(chunk.length);
-        switch (at->kind) {
-            case StreamKind::Video:
-                if (admitted(chunk, *at)) {
-                    writeTo(outputs_->video, state_.boxes.video, chunk, at->slot, data, length);
-                }
-                break;
-            case StreamKind::Audio:
-                if (admitted(chunk, *at)) {
-                    writeTo(outputs_->audio, state_.boxes.audio, chunk, at->slot, data, length);
-                }
-                break;
-            case StreamKind::Subpicture:
-                writeSubpicture(parser, chunk, *at, data, length);
-                break;
+        if (at->kind == StreamKind::Subpicture) {
+            writeSubpicture(parser, chunk, *at, data, length);
+        } else if (admitted(chunk, *at)) {
+            writeTo(*at, chunk, data, length);
         }
     }
 
@@ -321,23 +291,25 @@ class PassChunkHandler : public ChunkHandler {
     void writeSubpicture(PackParser& parser, const PayloadChunk& chunk, ChunkSlot at,
                          const std::uint8_t* data, std::size_t length) {
         const int slot = at.slot;
-        if (!kOutputSlots.holds(at.kind, slot) || !state_.boxes.subpicture[slot].checked ||
-            !outputs_->subpicture[slot] || !admitted(chunk, at)) {
+        if (!kOutputSlots.holds(at.kind, slot) || !state_.boxes.at(at.kind, slot).checked ||
+            !outputs_->files.at(at.kind, slot) || !admitted(chunk, at)) {
             return;
         }
-        outputs_->subpicture[slot]->write(chunk, {data, length});
+        outputs_->files.at(at.kind, slot)->write(chunk, {data, length});
         // A written packet with its own PTS uses up the register.
         if (chunk.startsPacket && chunk.packetHasPts) {
             parser.clearCurrentPts();
         }
     }
 
-    template <std::size_t N, std::size_t M>
-    void writeTo(std::array<std::unique_ptr<StreamSink>, N>& files,
-                 const std::array<StreamBox, M>& boxes, const PayloadChunk& chunk, int slot,
-                 const std::uint8_t* data, std::size_t length) {
-        if (boxes[slot].checked && files[slot]) {
-            files[slot]->write(chunk, {data, length});
+    void writeTo(ChunkSlot at, const PayloadChunk& chunk, const std::uint8_t* data,
+                 std::size_t length) {
+        if (!kOutputSlots.holds(at.kind, at.slot)) {
+            return;
+        }
+        const std::unique_ptr<StreamSink>& file = outputs_->files.at(at.kind, at.slot);
+        if (state_.boxes.at(at.kind, at.slot).checked && file) {
+            file->write(chunk, {data, length});
         }
     }
 

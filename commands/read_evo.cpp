@@ -3,7 +3,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,26 +19,12 @@ namespace tarnwick {
 
 namespace {
 
-// Each box is enabled exactly when its slot holds a stream, and then
-// captioned with the stream's name and slot.
-template <std::size_t N>
-void showStreams(std::array<StreamBox, N>& boxes, std::span<const StreamCode> codes,
-                 std::size_t count, StreamKind kind) {
-    for (std::size_t slot = 0; slot < count; ++slot) {
-        StreamBox& box = boxes[slot];
-        box.enabled = codes[slot] > kNoStream;
-        if (box.enabled) {
-            box.caption = streamCaption(kind, codes[slot], static_cast<int>(slot));
-        }
-    }
-}
-
 // Read EVO ticks exactly the boxes of the streams it found.
-template <std::size_t N>
-void tickShown(std::array<StreamBox, N>& boxes, std::size_t count) {
-    for (std::size_t slot = 0; slot < count; ++slot) {
-        boxes[slot].checked = boxes[slot].enabled;
-    }
+void tickShown(StreamBoxes& boxes) {
+    forEachSlot(kOutputSlots, [&boxes](StreamKind kind, int slot) {
+        StreamBox& box = boxes.at(kind, slot);
+        box.checked = box.enabled;
+    });
 }
 
 // Read EVO's work after its start: the passes over the first file and each
@@ -67,9 +52,7 @@ void readSources(ProgramState& state, Host& host, const std::string& first,
 
     const StreamTable& table = state.streams;
     showFoundStreams(state);
-    tickShown(state.boxes.video, kOutputSlots.video);
-    tickShown(state.boxes.audio, kOutputSlots.audio);
-    tickShown(state.boxes.subpicture, kOutputSlots.subpicture);
+    tickShown(state.boxes);
     cbVideoClick(state);
     host.modelChanged();
 
@@ -98,12 +81,16 @@ void showFoundStreams(ProgramState& state) {
     if (!table.filledByPass) {
         return;
     }
-    showStreams(state.boxes.video, table.codes.of(StreamKind::Video), kOutputSlots.video,
-                StreamKind::Video);
-    showStreams(state.boxes.audio, table.codes.of(StreamKind::Audio), kOutputSlots.audio,
-                StreamKind::Audio);
-    showStreams(state.boxes.subpicture, table.codes.of(StreamKind::Subpicture),
-                kOutputSlots.subpicture, StreamKind::Subpicture);
+    // Each box is enabled exactly when its slot holds a stream, and then
+    // captioned with the stream's name and slot.
+    forEachSlot(kOutputSlots, [&](StreamKind kind, int slot) {
+        StreamBox& box = state.boxes.at(kind, slot);
+        const StreamCode code = table.codes.at(kind, slot);
+        box.enabled = code > kNoStream;
+        if (box.enabled) {
+            box.caption = streamCaption(kind, code, slot);
+        }
+    });
 }
 
 void readEvoCommand(ProgramState& state, Host& host) {

@@ -1,6 +1,5 @@
 #include "commands/title_commands.h"
 
-#include <span>
 #include <string>
 
 #include "base/host.h"
@@ -32,12 +31,10 @@ void logTitle(Host& host, const TitleSource& source) {
 
 // A box stands for a stream of the title's files when the last file holds
 // it (Read EVO enabled it) or an earlier one did (its findings name it).
-template <std::size_t N>
-void tickListed(std::array<StreamBox, N>& boxes, std::span<const StreamFindings> findings,
-                int count, StreamKind kind, const std::vector<Track>& tracks) {
-    for (int slot = 0; slot < count; ++slot) {
-        StreamBox& box = boxes[static_cast<std::size_t>(slot)];
-        const bool held = box.enabled || findings[static_cast<std::size_t>(slot)].code != kNoStream;
+void tickListed(ProgramState& state, const std::vector<Track>& tracks) {
+    forEachSlot(kOutputSlots, [&](StreamKind kind, int slot) {
+        StreamBox& box = state.boxes.at(kind, slot);
+        const bool held = box.enabled || state.findings.perSlot.at(kind, slot).code != kNoStream;
         const Track* track = listedTrack(tracks, kind, slot);
         if (held && track != nullptr) {
             box.enabled = true;
@@ -47,7 +44,7 @@ void tickListed(std::array<StreamBox, N>& boxes, std::span<const StreamFindings>
         } else {
             box.checked = false;
         }
-    }
+    });
 }
 
 }  // namespace
@@ -56,13 +53,7 @@ void readTitleCommand(ProgramState& state, Host& host, const TitleSource& source
     logTitle(host, source);
     readEvoFiles(state, host, source.files);
     const std::vector<Track> tracks = listedTracks(source.title);
-    const PassFindings& findings = state.findings;
-    tickListed(state.boxes.video, findings.perSlot.of(StreamKind::Video), kOutputSlots.video,
-               StreamKind::Video, tracks);
-    tickListed(state.boxes.audio, findings.perSlot.of(StreamKind::Audio), kOutputSlots.audio,
-               StreamKind::Audio, tracks);
-    tickListed(state.boxes.subpicture, findings.perSlot.of(StreamKind::Subpicture),
-               kOutputSlots.subpicture, StreamKind::Subpicture, tracks);
+    tickListed(state, tracks);
     cbVideoClick(state);
     host.modelChanged();
 }

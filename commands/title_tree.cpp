@@ -121,24 +121,23 @@ class TitleTreeBuilder {
         host_.log(label + " found!");
         if (slot < kVideoBoxesListed) {
             // The hint stays as it was.
-            showBox(state_.boxes.video[slot], label);
+            showBox(state_.boxes.at(StreamKind::Video, slot), label);
         }
     }
 
     void audio(std::string_view line) {
         listStream(line, state_.listedTracks.audio, state_.codecs.AudioCodecs, audioDescription_,
-                   kAudio, state_.boxes.audio);
+                   kAudio, StreamKind::Audio);
     }
 
     void subtitle(std::string_view line) {
         listStream(line, state_.listedTracks.subpicture, state_.codecs.SubpictureCodecs,
-                   subtitleDescription_, kSubtitle, state_.boxes.subpicture);
+                   subtitleDescription_, kSubtitle, StreamKind::Subpicture);
     }
 
-    template <std::size_t B>
     void listStream(std::string_view line, std::array<bool, kListedTracks>& listed,
                     const std::array<std::string, kAttributeItems>& codecs,
-                    std::string& description, Node node, std::array<StreamBox, B>& boxes) {
+                    std::string& description, Node node, StreamKind kind) {
         const int slot = slotOf(AttrInt(line, "streamNumber"));
         if (slot < 0 || listed[slot]) {
             return;
@@ -153,7 +152,7 @@ class TitleTreeBuilder {
             codecs[item - 1] + ".stream." + twoDigits(slot) + "." + description;
         add(node, label);
         host_.log(label + " found!");
-        StreamBox& box = boxes[slot];
+        StreamBox& box = state_.boxes.at(kind, slot);
         showBox(box, label);
         box.hint = label;
     }

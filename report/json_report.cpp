@@ -103,17 +103,6 @@ std::vector<SlotStream> collectSlots(const ProgramState& state) {
     return streams;
 }
 
-const StreamBox* boxOf(const ProgramState& state, StreamKind kind, int slot) {
-    switch (kind) {
-        case StreamKind::Video:
-            return slot < kOutputSlots.video ? &state.boxes.video[slot] : nullptr;
-        case StreamKind::Audio:
-            return &state.boxes.audio[slot];
-        default:
-            return slot < kOutputSlots.subpicture ? &state.boxes.subpicture[slot] : nullptr;
-    }
-}
-
 void addFindings(Json& out, const StreamFindings& found) {
     if (found.width)
         out["width"] = *found.width;
@@ -245,7 +234,9 @@ Json buildReport(const ProgramState& state, const ReportScope& scope) {
         out["code"] = stream.code;
         out["code_hex"] = hex2(static_cast<std::uint8_t>(stream.code));
         out["codec"] = codecName(stream.kind, stream.code);
-        const StreamBox* box = boxOf(state, stream.kind, stream.slot);
+        const StreamBox* box = kOutputSlots.holds(stream.kind, stream.slot)
+                                   ? &state.boxes.at(stream.kind, stream.slot)
+                                   : nullptr;
         if (box == nullptr) {
             out["caption"] = nullptr;
         } else if (box->enabled) {

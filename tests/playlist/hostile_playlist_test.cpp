@@ -33,12 +33,10 @@ class HostilePlaylist : public testing::Test, public test::DiscFixture {
     void writePlaylist(const std::string& text) { test::writeText(playlistPath(), text); }
     void readGarbage(const std::string& text);
     std::size_t enabledBoxes() const {
-        auto enabled = [](const StreamBox& box) { return box.enabled; };
-        const StreamBoxes& b = state.boxes;
-        return static_cast<std::size_t>(
-            std::count_if(b.video.begin(), b.video.end(), enabled) +
-            std::count_if(b.audio.begin(), b.audio.end(), enabled) +
-            std::count_if(b.subpicture.begin(), b.subpicture.end(), enabled));
+        std::size_t enabled = 0;
+        state.boxes.forEach(
+            [&enabled](StreamKind, int, const StreamBox& box) { enabled += box.enabled ? 1 : 0; });
+        return enabled;
     }
 };
 
@@ -163,7 +161,7 @@ TEST_F(HostilePlaylist, ATreeBeyondTheBudgetIsAnErrorNotAnExhaustedMemory) {
     }
     EXPECT_EQ(state.playlist.tree, earlier);
     EXPECT_EQ(state.playlist.tags.size(), 20005u) << "the title's list";
-    EXPECT_TRUE(state.boxes.audio[0].checked);
+    EXPECT_TRUE(state.boxes.at(StreamKind::Audio, 0).checked);
     EXPECT_TRUE(state.buttons.bDemux) << "the tick set before the error counts";
     EXPECT_TRUE(state.buttons.bReadXPL);
     // With room enough, the same title is shown whole.
@@ -265,7 +263,7 @@ TEST_F(HostilePlaylist, LabelsNeverNameFilesOutsideTheOutputFolder) {
     state.options.cbDetails = false;
     readEvoCommand(state, host);
     readXplCommand(state, host);
-    ASSERT_EQ(state.boxes.audio[1].caption, "DD.stream.01.../../../escaped");
+    ASSERT_EQ(state.boxes.at(StreamKind::Audio, 1).caption, "DD.stream.01.../../../escaped");
 
     try {
         demuxCommand(state, host);
@@ -277,7 +275,7 @@ TEST_F(HostilePlaylist, LabelsNeverNameFilesOutsideTheOutputFolder) {
                       test::invalidNameReason());
     }
     // Unticking the box leaves the harmless ".." label, which stays a name.
-    state.boxes.audio[1].checked = false;
+    state.boxes.at(StreamKind::Audio, 1).checked = false;
     demuxCommand(state, host);
 
     std::vector<std::string> written;

@@ -43,7 +43,7 @@ class ReadXpl : public testing::Test, public test::DiscFixture {
     std::string filesizeLine() const {
         return "Filesize: " + std::to_string(fs::file_size(playlistPath())) + " bytes";
     }
-    const StreamBox& audio(int k) const { return state.boxes.audio[k]; }
+    const StreamBox& audio(int k) const { return state.boxes.at(StreamKind::Audio, k); }
 };
 
 TEST_F(ReadXpl, ShowsTheTitleThatPlaysTheSource) {
@@ -90,11 +90,11 @@ TEST_F(ReadXpl, ShowsTheTitleThatPlaysTheSource) {
 
     // Boxes of the listed tracks: enabled, ticked, captioned; audio and
     // subpicture boxes also get the label as hint, the video box keeps its own.
-    const StreamBox& video = state.boxes.video[0];
+    const StreamBox& video = state.boxes.at(StreamKind::Video, 0);
     EXPECT_TRUE(video.enabled && video.checked);
     EXPECT_EQ(video.caption, "VC-1.stream.0");
     EXPECT_EQ(video.hint, "");
-    EXPECT_FALSE(state.boxes.video[1].enabled);
+    EXPECT_FALSE(state.boxes.at(StreamKind::Video, 1).enabled);
     for (int k : {0, 1, 2, 3, 5}) {
         SCOPED_TRACE(k);
         EXPECT_TRUE(audio(k).enabled && audio(k).checked);
@@ -103,9 +103,9 @@ TEST_F(ReadXpl, ShowsTheTitleThatPlaysTheSource) {
     EXPECT_EQ(audio(3).caption, "DD+.2ch.stream.03.Director Commentary");
     EXPECT_FALSE(audio(4).enabled);
     EXPECT_EQ(audio(4).caption, "No audio stream");
-    EXPECT_EQ(state.boxes.subpicture[2].caption, "8bitRLE.stream.02.es");
-    EXPECT_EQ(state.boxes.subpicture[2].hint, "8bitRLE.stream.02.es");
-    EXPECT_FALSE(state.boxes.subpicture[3].enabled);
+    EXPECT_EQ(state.boxes.at(StreamKind::Subpicture, 2).caption, "8bitRLE.stream.02.es");
+    EXPECT_EQ(state.boxes.at(StreamKind::Subpicture, 2).hint, "8bitRLE.stream.02.es");
+    EXPECT_FALSE(state.boxes.at(StreamKind::Subpicture, 3).enabled);
 
     // The listed tracks are marked in a table of their own; the stream table
     // keeps the codes it had (none yet: every entry is 0 at program start).
@@ -219,9 +219,9 @@ TEST_F(ReadXpl, StreamsTheTitleListsNoTrackForKeepTheirReadEvoBoxes) {
     choose(writeEvo("MOVIE.EVO", muxer.bytes()));
     state.options.cbDetails = false;
     readEvoCommand(state, host);
-    state.boxes.audio[3].checked = false;  // by the user
+    state.boxes.at(StreamKind::Audio, 3).checked = false;  // by the user
     // A box that an earlier Read XPL showed for a track the source lacks.
-    state.boxes.audio[7] = {"DD.stream.07.de", "DD.stream.07.de", true, false};
+    state.boxes.at(StreamKind::Audio, 7) = {"DD.stream.07.de", "DD.stream.07.de", true, false};
     readXpl();
 
     struct Box {
@@ -239,8 +239,9 @@ TEST_F(ReadXpl, StreamsTheTitleListsNoTrackForKeepTheirReadEvoBoxes) {
         EXPECT_EQ(audio(static_cast<int>(k)).enabled, expected[k].enabled);
         EXPECT_EQ(audio(static_cast<int>(k)).checked, expected[k].checked);
     }
-    EXPECT_EQ(state.boxes.video[0].caption, "MPEG-2.stream.0");
-    EXPECT_TRUE(state.boxes.video[0].enabled && state.boxes.video[0].checked);
+    EXPECT_EQ(state.boxes.at(StreamKind::Video, 0).caption, "MPEG-2.stream.0");
+    EXPECT_TRUE(state.boxes.at(StreamKind::Video, 0).enabled &&
+                state.boxes.at(StreamKind::Video, 0).checked);
     EXPECT_FALSE(audio(7).enabled);
     EXPECT_EQ(audio(7).caption, "No audio stream");
 
@@ -289,8 +290,8 @@ TEST_F(ReadXpl, ATitleThatIsNotFoundChangesNeitherTreeNorBoxes) {
         // a slot where it found none.
         disc.state.streams.resetForPass();
         disc.state.streams.codes.at(StreamKind::Audio, 0) = 0x80;
-        disc.state.boxes.audio[0] = {"DD.stream.00", "", true, true};
-        disc.state.boxes.audio[1] = {"DD.stream.01.en", "", true, true};
+        disc.state.boxes.at(StreamKind::Audio, 0) = {"DD.stream.00", "", true, true};
+        disc.state.boxes.at(StreamKind::Audio, 1) = {"DD.stream.01.en", "", true, true};
         readXplCommand(disc.state, disc.host);
 
         EXPECT_EQ(
@@ -299,10 +300,10 @@ TEST_F(ReadXpl, ATitleThatIsNotFoundChangesNeitherTreeNorBoxes) {
                    "Filesize: " + std::to_string(fs::file_size(path)) + " bytes", "Done.", ""}));
         EXPECT_EQ(disc.state.playlist.tree, c.source != nullptr ? earlier : kDesignTree);
         EXPECT_EQ(disc.state.playlist.tags.size(), c.tags) << "the whole list";
-        const StreamBox& found = disc.state.boxes.audio[0];
+        const StreamBox& found = disc.state.boxes.at(StreamKind::Audio, 0);
         EXPECT_TRUE(found.enabled && found.checked);
         EXPECT_EQ(found.caption, "DD.stream.00");
-        const StreamBox& none = disc.state.boxes.audio[1];
+        const StreamBox& none = disc.state.boxes.at(StreamKind::Audio, 1);
         EXPECT_FALSE(none.enabled);
         EXPECT_TRUE(none.checked) << "the reset keeps ticks";
         EXPECT_EQ(none.caption, "No audio stream");
@@ -376,7 +377,7 @@ TEST_F(ReadXpl, CodecTablesOutliveTheCommand) {
         "</Title>\n</Playlist>\n");
     readXpl();
     EXPECT_EQ(audio(0).caption, "MLP.8ch.stream.00.de");
-    EXPECT_EQ(state.boxes.subpicture[0].caption, "8bitRLE.stream.00.de");
+    EXPECT_EQ(state.boxes.at(StreamKind::Subpicture, 0).caption, "8bitRLE.stream.00.de");
     // No playlist name: no "Title: " line; the title's own holders start empty.
     EXPECT_EQ(state.playlist.tree[0].children, leaves({"Name: ", "Duration: "}));
 }
@@ -412,7 +413,7 @@ TEST_F(ReadXpl, AnIndexThatIsNoIntegerEndsTheCommand) {
 
 TEST_F(ReadXpl, AMissingFileEndsTheCommandWithTheButtonOff) {
     chooseSource("FEATURE_1.EVO");
-    state.boxes.audio[1] = {"DD.stream.01", "", true, true};
+    state.boxes.at(StreamKind::Audio, 1) = {"DD.stream.01", "", true, true};
     state.playlist.tags = {"<kept>"};
     try {
         readXpl();
