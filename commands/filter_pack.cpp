@@ -271,20 +271,22 @@ void turnIntoPadding(std::span<std::uint8_t> pack, const Packet& packet) {
 bool DropVideoStream(ProgramState& state, std::uint8_t code) {
     const auto streamClass = videoClassOf(code);
     const bool drop = unticked(state, StreamKind::Video, code);
-    return decide(state.renumbering, drop, streamClass, code, state.renumbering.NextVideoNumber);
+    return decide(state.renumbering, drop, streamClass, code,
+                  state.renumbering.nextNumber(StreamKind::Video));
 }
 
 bool DropAudioStream(ProgramState& state, std::uint8_t code) {
     const auto streamClass = audioClassOf(code);
     const bool drop = unticked(state, StreamKind::Audio, code);
-    return decide(state.renumbering, drop, streamClass, code, state.renumbering.NextAudioNumber);
+    return decide(state.renumbering, drop, streamClass, code,
+                  state.renumbering.nextNumber(StreamKind::Audio));
 }
 
 bool DropSubpictureStream(ProgramState& state, std::uint8_t code) {
     const auto streamClass = subpictureClassOf(code);
     const bool drop = unticked(state, StreamKind::Subpicture, code);
     return decide(state.renumbering, drop, streamClass, code,
-                  state.renumbering.NextSubpictureNumber);
+                  state.renumbering.nextNumber(StreamKind::Subpicture));
 }
 
 namespace {

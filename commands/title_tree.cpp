@@ -107,14 +107,14 @@ class TitleTreeBuilder {
 
     void video(std::string_view line) {
         const int slot = slotOf(AttrInt(line, "track"));
-        if (slot < 0 || state_.listedTracks.video[slot]) {
+        if (slot < 0 || state_.listedTracks.at(StreamKind::Video, slot)) {
             return;
         }
         const std::int32_t item = AttrInt(line, "mediaAttr");
         if (!isAttributeItem(item)) {
             return;
         }
-        state_.listedTracks.video[slot] = true;
+        state_.listedTracks.at(StreamKind::Video, slot) = true;
         const std::string label =
             state_.codecs.VideoCodecs[item - 1] + ".stream." + std::to_string(slot);
         add(kVideo, label);
@@ -126,27 +126,25 @@ class TitleTreeBuilder {
     }
 
     void audio(std::string_view line) {
-        listStream(line, state_.listedTracks.audio, state_.codecs.AudioCodecs, audioDescription_,
-                   kAudio, StreamKind::Audio);
+        listStream(line, state_.codecs.AudioCodecs, audioDescription_, kAudio, StreamKind::Audio);
     }
 
     void subtitle(std::string_view line) {
-        listStream(line, state_.listedTracks.subpicture, state_.codecs.SubpictureCodecs,
-                   subtitleDescription_, kSubtitle, StreamKind::Subpicture);
+        listStream(line, state_.codecs.SubpictureCodecs, subtitleDescription_, kSubtitle,
+                   StreamKind::Subpicture);
     }
 
-    void listStream(std::string_view line, std::array<bool, kListedTracks>& listed,
-                    const std::array<std::string, kAttributeItems>& codecs,
+    void listStream(std::string_view line, const std::array<std::string, kAttributeItems>& codecs,
                     std::string& description, Node node, StreamKind kind) {
         const int slot = slotOf(AttrInt(line, "streamNumber"));
-        if (slot < 0 || listed[slot]) {
+        if (slot < 0 || state_.listedTracks.at(kind, slot)) {
             return;
         }
         const std::int32_t item = AttrInt(line, "mediaAttr");
         if (!isAttributeItem(item)) {
             return;
         }
-        listed[slot] = true;
+        state_.listedTracks.at(kind, slot) = true;
         AttrValue(line, "description", description);
         const std::string label =
             codecs[item - 1] + ".stream." + twoDigits(slot) + "." + description;

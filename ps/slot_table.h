@@ -48,6 +48,10 @@ inline constexpr SlotCounts kOutputSlots = kStreamSlots.within(kBoxSlots);
 // The stream codes keep sixteen video entries, of which a pass fills the
 // first two; the others stay as the pass reset left them.
 inline constexpr SlotCounts kCodeSlots{16, kStreamSlots.audio, kStreamSlots.subpicture};
+// Playlists number the tracks of each kind from 1 to 16, one slot each.
+inline constexpr SlotCounts kListedSlots{16, 16, 16};
+// One value per kind, such as a counter the kind's streams share.
+inline constexpr SlotCounts kOnePerKind{1, 1, 1};
 
 inline constexpr std::array<StreamKind, 3> kStreamKinds = {StreamKind::Video, StreamKind::Audio,
                                                            StreamKind::Subpicture};

@@ -132,8 +132,8 @@ TEST(FilterPack, PacketsOfNoStreamClassPassUnchanged) {
         EXPECT_TRUE(filter(state, pack));
         EXPECT_EQ(pack, before);
     }
-    EXPECT_EQ(state.renumbering.NextVideoNumber, 0);
-    EXPECT_EQ(state.renumbering.NextAudioNumber, 0);
+    EXPECT_EQ(state.renumbering.nextNumber(StreamKind::Video), 0);
+    EXPECT_EQ(state.renumbering.nextNumber(StreamKind::Audio), 0);
 }
 
 // Every packet of a pack is looked at, not only the first: a dropped one

@@ -110,12 +110,12 @@ TEST_F(ReadXpl, ShowsTheTitleThatPlaysTheSource) {
     // The listed tracks are marked in a table of their own; the stream table
     // keeps the codes it had (none yet: every entry is 0 at program start).
     const ListedTracks& listed = state.listedTracks;
-    EXPECT_TRUE(listed.video[0]);
-    EXPECT_FALSE(listed.video[1]);
-    EXPECT_TRUE(listed.audio[5]);
-    EXPECT_FALSE(listed.audio[4]);
-    EXPECT_TRUE(listed.subpicture[2]);
-    EXPECT_FALSE(listed.subpicture[3]);
+    EXPECT_TRUE(listed.at(StreamKind::Video, 0));
+    EXPECT_FALSE(listed.at(StreamKind::Video, 1));
+    EXPECT_TRUE(listed.at(StreamKind::Audio, 5));
+    EXPECT_FALSE(listed.at(StreamKind::Audio, 4));
+    EXPECT_TRUE(listed.at(StreamKind::Subpicture, 2));
+    EXPECT_FALSE(listed.at(StreamKind::Subpicture, 3));
     const StreamTable& table = state.streams;
     for (StreamKind kind : {StreamKind::Audio, StreamKind::Video}) {
         const std::span<const StreamCode> codes = table.codes.of(kind);
