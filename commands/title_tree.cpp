@@ -116,7 +116,7 @@ class TitleTreeBuilder {
         }
         state_.listedTracks.at(StreamKind::Video, slot) = true;
         const std::string label =
-            state_.codecs.VideoCodecs[item - 1] + ".stream." + std::to_string(slot);
+            state_.codecs.entry(StreamKind::Video, item) + ".stream." + std::to_string(slot);
         add(kVideo, label);
         host_.log(label + " found!");
         if (slot < kVideoBoxesListed) {
@@ -126,16 +126,14 @@ class TitleTreeBuilder {
     }
 
     void audio(std::string_view line) {
-        listStream(line, state_.codecs.AudioCodecs, audioDescription_, kAudio, StreamKind::Audio);
+        listStream(line, audioDescription_, kAudio, StreamKind::Audio);
     }
 
     void subtitle(std::string_view line) {
-        listStream(line, state_.codecs.SubpictureCodecs, subtitleDescription_, kSubtitle,
-                   StreamKind::Subpicture);
+        listStream(line, subtitleDescription_, kSubtitle, StreamKind::Subpicture);
     }
 
-    void listStream(std::string_view line, const std::array<std::string, kAttributeItems>& codecs,
-                    std::string& description, Node node, StreamKind kind) {
+    void listStream(std::string_view line, std::string& description, Node node, StreamKind kind) {
         const int slot = slotOf(AttrInt(line, "streamNumber"));
         if (slot < 0 || state_.listedTracks.at(kind, slot)) {
             return;
@@ -147,7 +145,7 @@ class TitleTreeBuilder {
         state_.listedTracks.at(kind, slot) = true;
         AttrValue(line, "description", description);
         const std::string label =
-            codecs[item - 1] + ".stream." + twoDigits(slot) + "." + description;
+            state_.codecs.entry(kind, item) + ".stream." + twoDigits(slot) + "." + description;
         add(node, label);
         host_.log(label + " found!");
         StreamBox& box = state_.boxes.at(kind, slot);

@@ -50,6 +50,8 @@ inline constexpr SlotCounts kOutputSlots = kStreamSlots.within(kBoxSlots);
 inline constexpr SlotCounts kCodeSlots{16, kStreamSlots.audio, kStreamSlots.subpicture};
 // Playlists number the tracks of each kind from 1 to 16, one slot each.
 inline constexpr SlotCounts kListedSlots{16, 16, 16};
+// A playlist's attribute items of each kind are numbered 1 to 8.
+inline constexpr SlotCounts kAttributeSlots{8, 8, 8};
 // One value per kind, such as a counter the kind's streams share.
 inline constexpr SlotCounts kOnePerKind{1, 1, 1};
 

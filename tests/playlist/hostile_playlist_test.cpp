@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/errors.h"
@@ -87,9 +89,7 @@ TEST_F(HostilePlaylist, NumbersOutsideTheirRangeArePassedOver) {
     }
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
-        state.codecs.VideoCodecs.fill("kept");
-        state.codecs.AudioCodecs.fill("kept");
-        state.codecs.SubpictureCodecs.fill("kept");
+        state.codecs.names.fill("kept");
         host.lines.clear();
         writePlaylist(text);
         readXplCommand(state, host);
@@ -97,9 +97,9 @@ TEST_F(HostilePlaylist, NumbersOutsideTheirRangeArePassedOver) {
                   (Lines{"Open VPLST000.XPL", "Filesize: " + std::to_string(text.size()) + " bytes",
                          "VC-1.stream.0 found!", "DD+.6ch.stream.00.en found!",
                          "2bitRLE.stream.00.en found!", "Done.", ""}));
-        for (const auto* table : {&state.codecs.VideoCodecs, &state.codecs.AudioCodecs,
-                                  &state.codecs.SubpictureCodecs}) {
-            EXPECT_TRUE(std::all_of(table->begin() + 1, table->end(),
+        for (StreamKind kind : kStreamKinds) {
+            const std::span<const std::string> table = std::as_const(state.codecs.names).of(kind);
+            EXPECT_TRUE(std::all_of(table.begin() + 1, table.end(),
                                     [](const std::string& entry) { return entry == "kept"; }));
         }
         EXPECT_EQ(enabledBoxes(), 3u);
@@ -117,7 +117,8 @@ TEST_F(HostilePlaylist, AFiftyMegabyteTag) {
     readXplCommand(state, host);
     ASSERT_EQ(state.playlist.tags.size(), 1u);
     EXPECT_EQ(state.playlist.tags[0].size(), text.size() - 1);
-    EXPECT_EQ(state.codecs.AudioCodecs[1], "HUGE") << "a value out of reach is empty";
+    EXPECT_EQ(state.codecs.names.at(StreamKind::Audio, 1), "HUGE")
+        << "a value out of reach is empty";
     EXPECT_EQ(host.lines.size(), 4u) << "the name on the first line counts as not found";
     EXPECT_EQ(host.status.size(), (text.size() + kReadBufferSize - 1) / kReadBufferSize + 2);
 }

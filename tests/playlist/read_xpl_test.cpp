@@ -125,8 +125,8 @@ TEST_F(ReadXpl, ShowsTheTitleThatPlaysTheSource) {
     EXPECT_TRUE(std::all_of(subpictureCodes.begin(), subpictureCodes.end(),
                             [](StreamCode c) { return c == 0; }));
 
-    EXPECT_EQ(state.codecs.AudioCodecs[3], "MLP.8ch");
-    EXPECT_EQ(state.codecs.SubpictureCodecs[1], "8bitRLE");
+    EXPECT_EQ(state.codecs.names.at(StreamKind::Audio, 3), "MLP.8ch");
+    EXPECT_EQ(state.codecs.names.at(StreamKind::Subpicture, 1), "8bitRLE");
     EXPECT_TRUE(state.buttons.bReadXPL);
     EXPECT_TRUE(state.buttons.bDemux) << "a tick set by the command counts as a click";
     EXPECT_EQ(host.pages, std::vector<int>{4});
