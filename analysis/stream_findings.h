@@ -1,10 +1,10 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "ps/slot_table.h"
 #include "ps/stream_code.h"
 
 namespace tarnwick {
@@ -40,20 +40,12 @@ struct StreamFindings {
 // The findings per slot, as the last Read EVO left them: each stream as the
 // first file that holds it showed it.
 struct PassFindings {
-    std::array<StreamFindings, 2> video;
-    std::array<StreamFindings, 16> audio;
-    std::array<StreamFindings, 32> subpicture;
+    SlotTable<StreamFindings> perSlot;
     // Each slot's findings are taken from its first packet in a pass.
-    std::array<bool, 2> videoTaken{};
-    std::array<bool, 16> audioTaken{};
-    std::array<bool, 32> subpictureTaken{};
+    SlotTable<bool> taken{};
 
     void clear() { *this = PassFindings(); }
-    void startPass() {
-        videoTaken.fill(false);
-        audioTaken.fill(false);
-        subpictureTaken.fill(false);
-    }
+    void startPass() { taken.fill(false); }
 };
 
 }  // namespace tarnwick

@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "ps/slot_table.h"
+
 namespace tarnwick::cli {
 
 namespace {
@@ -360,6 +362,19 @@ bool isHelp(const std::string& arg) {
 
 }  // namespace
 
+std::optional<StreamKind> boxKind(char family) {
+    switch (family) {
+        case 'v':
+            return StreamKind::Video;
+        case 'a':
+            return StreamKind::Audio;
+        case 's':
+            return StreamKind::Subpicture;
+        default:
+            return std::nullopt;
+    }
+}
+
 std::optional<BoxName> parseBoxName(const std::string& text) {
     if (text.size() < 2 || text.size() > 3) {
         return std::nullopt;
@@ -372,8 +387,9 @@ std::optional<BoxName> parseBoxName(const std::string& text) {
         }
     }
     box.slot = std::stoi(text.substr(1));
-    const int boxes = box.family == 'v' ? 2 : (box.family == 'a' || box.family == 's') ? 16 : 0;
-    if (box.slot >= boxes) {
+    // Only the boxes whose streams a Demux writes can be named.
+    const std::optional<StreamKind> kind = boxKind(box.family);
+    if (!kind || !kOutputSlots.holds(*kind, box.slot)) {
         return std::nullopt;
     }
     return box;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "ps/stream_code.h"
+
 namespace tarnwick::cli {
 
 // A stream box named on the command line: v0, v1, a00-a15, s00-s15.
@@ -12,6 +14,9 @@ struct BoxName {
     int slot = 0;
     bool operator==(const BoxName&) const = default;
 };
+
+// The stream kind of a box family letter; none for another letter.
+std::optional<StreamKind> boxKind(char family);
 
 // The name --json takes for standard output.
 inline constexpr const char* kStandardOutput = "-";

@@ -51,25 +51,13 @@ void applyOptions(const Arguments& arguments, ProgramState& state) {
 }
 
 StreamBox& boxFor(ProgramState& state, const BoxName& name) {
-    switch (name.family) {
-        case 'v':
-            return state.boxes.video[name.slot];
-        case 'a':
-            return state.boxes.audio[name.slot];
-        default:
-            return state.boxes.subpicture[name.slot];
-    }
+    return state.boxes.at(boxKind(name.family).value_or(StreamKind::Subpicture), name.slot);
 }
 
 // Ticks exactly the listed boxes, as a user would; only boxes that Read EVO
 // enabled can be ticked.
 void tickOnly(ProgramState& state, const std::vector<BoxName>& names) {
-    for (auto& box : state.boxes.video)
-        box.checked = false;
-    for (auto& box : state.boxes.audio)
-        box.checked = false;
-    for (auto& box : state.boxes.subpicture)
-        box.checked = false;
+    state.boxes.forEach([](StreamKind, int, StreamBox& box) { box.checked = false; });
     for (const BoxName& name : names) {
         StreamBox& box = boxFor(state, name);
         if (!box.enabled) {

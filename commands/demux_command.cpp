@@ -40,32 +40,20 @@ struct PlannedOutput {
     std::string name;
 };
 
-template <std::size_t N, std::size_t M, std::size_t C>
-void planTicked(std::vector<PlannedOutput>& plan, std::array<std::unique_ptr<StreamSink>, N>& files,
-                const std::array<StreamBox, M>& boxes, const std::array<StreamCode, C>& codes,
-                StreamKind kind, const ProgramState& state, const std::string& prefix) {
-    for (std::size_t slot = 0; slot < N; ++slot) {
-        if (boxes[slot].checked) {
-            const StreamCode code = codes[slot];
-            std::string tail = boxes[slot].caption + "." + outputExtension(state, kind, code);
-            std::string name = prefix + "." + tail;
-            plan.push_back({&files[slot], kind, static_cast<int>(slot), code, boxes[slot].caption,
-                            std::move(tail), std::move(name)});
-        }
-    }
-}
-
 // Every ticked box in the order of creation: video, audio, subpicture.
 std::vector<PlannedOutput> planOutputs(const ProgramState& state, OutputFiles& outputs,
                                        const std::string& prefix) {
     std::vector<PlannedOutput> plan;
-    const StreamTable& table = state.streams;
-    planTicked(plan, outputs.video, state.boxes.video, table.VideoCodes, StreamKind::Video, state,
-               prefix);
-    planTicked(plan, outputs.audio, state.boxes.audio, table.AudioCodes, StreamKind::Audio, state,
-               prefix);
-    planTicked(plan, outputs.subpicture, state.boxes.subpicture, table.SubpictureCodes,
-               StreamKind::Subpicture, state, prefix);
+    outputs.files.forEach([&](StreamKind kind, int slot, std::unique_ptr<StreamSink>& file) {
+        const StreamBox& box = state.boxes.at(kind, slot);
+        if (!box.checked) {
+            return;
+        }
+        const StreamCode code = state.streams.codes.at(kind, slot);
+        std::string tail = box.caption + "." + outputExtension(state, kind, code);
+        std::string name = prefix + "." + tail;
+        plan.push_back({&file, kind, slot, code, box.caption, std::move(tail), std::move(name)});
+    });
     return plan;
 }
 
@@ -119,17 +107,6 @@ void createOutput(const PlannedOutput& output, OutputGuard& guard, ProgramState&
     state.demuxedOutputs.push_back({output.kind, output.slot, output.code, output.caption,
                                     output.name, outputForm(state, output.kind, output.code)});
     host.log("Creating " + output.name);
-}
-
-StreamBox& boxOf(ProgramState& state, StreamKind kind, int slot) {
-    switch (kind) {
-        case StreamKind::Video:
-            return state.boxes.video[static_cast<std::size_t>(slot)];
-        case StreamKind::Audio:
-            return state.boxes.audio[static_cast<std::size_t>(slot)];
-        default:
-            return state.boxes.subpicture[static_cast<std::size_t>(slot)];
-    }
 }
 
 // A Demux that was stopped wrote only part of the title: a job (or one left
@@ -195,7 +172,7 @@ void runDemux(ProgramState& state, Host& host, const std::string& prefix,
                           std::move(name)},
                          guard, state, host);
             // The pass ticks the box; its caption names the file, as for the others.
-            boxOf(state, stream.kind, stream.slot).caption = *caption;
+            state.boxes.at(stream.kind, stream.slot).caption = *caption;
             return sink;
         };
     }

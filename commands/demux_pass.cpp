@@ -20,8 +20,33 @@ namespace {
 
 constexpr double kSecondInDays = 1.0 / 86400;
 
-bool validSlot(int slot, int count) {
-    return slot >= 0 && slot < count;
+// A payload's stream kind and slot in the pass.
+struct ChunkSlot {
+    StreamKind kind;
+    int slot;
+};
+
+// None for MPEG audio, which has no slot of its own, and for a slot outside
+// the pass's (a video payload that no stream id extension named).
+std::optional<ChunkSlot> slotOf(const PayloadChunk& chunk) {
+    ChunkSlot at{};
+    switch (chunk.kind) {
+        case PayloadKind::Video:
+            at = {StreamKind::Video, chunk.videoSlot};
+            break;
+        case PayloadKind::Audio:
+            at = {StreamKind::Audio, chunk.audioSlot};
+            break;
+        case PayloadKind::Subpicture:
+            at = {StreamKind::Subpicture, chunk.subpictureSlot};
+            break;
+        default:
+            return std::nullopt;
+    }
+    if (!kStreamSlots.holds(at.kind, at.slot)) {
+        return std::nullopt;
+    }
+    return at;
 }
 
 std::string notWrittenWarning(const PayloadChunk& chunk) {
@@ -71,11 +96,12 @@ class PassChunkHandler : public ChunkHandler {
     // not counted, described or written. Nor is one of another stream that
     // shares the slot, so the count is that of the stream the slot holds.
     void countFrames(const PayloadChunk& chunk) {
-        if (!state_.options.cbCountFr || chunk.kind != PayloadKind::Video ||
-            !validSlot(chunk.videoSlot, kVideoSlots) || !holdsSlot(chunk, chunk.videoSlot)) {
+        const std::optional<ChunkSlot> at = slotOf(chunk);
+        if (!state_.options.cbCountFr || !at || at->kind != StreamKind::Video ||
+            !holdsSlot(chunk, *at)) {
             return;
         }
-        if (mode_ == PassMode::Demux && !state_.boxes.video[chunk.videoSlot].checked) {
+        if (mode_ == PassMode::Demux && !state_.boxes.at(at->kind, at->slot).checked) {
             return;
         }
         StreamTable& table = state_.streams;
@@ -96,39 +122,19 @@ class PassChunkHandler : public ChunkHandler {
     // analyser may fill; a stream already noted by an earlier file of the
     // feature keeps what that file showed. nullptr for every later chunk.
     StreamFindings* takeFindings(const PayloadChunk& chunk) {
-        PassFindings& all = state_.findings;
-        const StreamTable& table = state_.streams;
-        StreamFindings* findings = nullptr;
-        StreamCode code = kNoStream;
-        std::optional<std::uint32_t> firstPts;
-        if (chunk.kind == PayloadKind::Video && validSlot(chunk.videoSlot, kVideoSlots) &&
-            !all.videoTaken[chunk.videoSlot]) {
-            all.videoTaken[chunk.videoSlot] = true;
-            findings = &all.video[chunk.videoSlot];
-            code = table.VideoCodes[chunk.videoSlot];
-            firstPts = chunk.videoPts;
-        } else if (chunk.kind == PayloadKind::Audio && validSlot(chunk.audioSlot, kAudioSlots) &&
-                   !all.audioTaken[chunk.audioSlot]) {
-            all.audioTaken[chunk.audioSlot] = true;
-            findings = &all.audio[chunk.audioSlot];
-            code = table.AudioCodes[chunk.audioSlot];
-            firstPts = chunk.audioFirstPts;
-        } else if (chunk.kind == PayloadKind::Subpicture &&
-                   validSlot(chunk.subpictureSlot, kSubpictureSlots) &&
-                   !all.subpictureTaken[chunk.subpictureSlot]) {
-            all.subpictureTaken[chunk.subpictureSlot] = true;
-            findings = &all.subpicture[chunk.subpictureSlot];
-            code = table.SubpictureCodes[chunk.subpictureSlot];
-            // Extended subpictures log no time stamp: their packet's own serves.
-            if ((code & 0xE0) == substream_id::kSubpictureFirst) {
-                firstPts = table.subpictureFirstPts[chunk.subpictureSlot];
-            } else if (chunk.packetHasPts) {
-                firstPts = chunk.packetPts;
-            }
-        }
-        if (findings == nullptr) {
+        const std::optional<ChunkSlot> at = slotOf(chunk);
+        if (!at) {
             return nullptr;
         }
+        PassFindings& all = state_.findings;
+        bool& taken = all.taken.at(at->kind, at->slot);
+        if (taken) {
+            return nullptr;
+        }
+        taken = true;
+        StreamFindings* findings = &all.perSlot.at(at->kind, at->slot);
+        const StreamCode code = state_.streams.codes.at(at->kind, at->slot);
+        const std::optional<std::uint32_t> firstPts = firstPtsOf(chunk, *at, code);
         if (findings->code == code && findings->firstPts) {
             return nullptr;
         }
@@ -139,27 +145,52 @@ class PassChunkHandler : public ChunkHandler {
         return findings;
     }
 
+    // The time stamp that the first PTS line of the slot's stream shows.
+    std::optional<std::uint32_t> firstPtsOf(const PayloadChunk& chunk, ChunkSlot at,
+                                            StreamCode code) const {
+        switch (at.kind) {
+            case StreamKind::Video:
+                return chunk.videoPts;
+            case StreamKind::Audio:
+                return chunk.audioFirstPts;
+            case StreamKind::Subpicture:
+                // Extended subpictures log no time stamp: their packet's own serves.
+                if ((code & 0xE0) == substream_id::kSubpictureFirst) {
+                    return state_.streams.subpictureFirstPts[static_cast<std::size_t>(at.slot)];
+                }
+                if (chunk.packetHasPts) {
+                    return chunk.packetPts;
+                }
+                break;
+        }
+        return std::nullopt;
+    }
+
     // The first chunk of each stream in the pass gets its first PTS line and,
     // for video and Dolby Digital Plus, the analyser's report.
     void describeFirstPacket(const PayloadChunk& chunk, StreamFindings* findings) {
+        const std::optional<ChunkSlot> at = slotOf(chunk);
+        if (!at || at->kind == StreamKind::Subpicture) {
+            return;
+        }
         StreamTable& table = state_.streams;
-        if (chunk.kind == PayloadKind::Audio && validSlot(chunk.audioSlot, kAudioSlots) &&
-            !table.AudioFirstPtsShown[chunk.audioSlot]) {
-            table.AudioFirstPtsShown[chunk.audioSlot] = true;
+        bool& shown = table.firstPtsShown.at(at->kind, at->slot);
+        if (shown) {
+            return;
+        }
+        shown = true;
+        if (at->kind == StreamKind::Audio) {
             host_.log("   First PTS = " + hex8(chunk.audioFirstPts));
             if (const Analyser analyse = analyserFor(chunk.audioCoding)) {
                 take(analyse(analyserInput(chunk, chunk.audioSlot, chunk.audioFirstPts, 0)),
                      findings);
             }
+            return;
         }
-        if (chunk.kind == PayloadKind::Video && validSlot(chunk.videoSlot, kVideoSlots) &&
-            !table.VideoFirstPtsShown[chunk.videoSlot]) {
-            table.VideoFirstPtsShown[chunk.videoSlot] = true;
-            host_.log("   First PTS = " + hex8(chunk.videoPts));
-            if (const Analyser analyse = analyserFor(chunk.videoCoding)) {
-                take(analyse(analyserInput(chunk, chunk.videoSlot, chunk.videoPts, chunk.videoDts)),
-                     findings);
-            }
+        host_.log("   First PTS = " + hex8(chunk.videoPts));
+        if (const Analyser analyse = analyserFor(chunk.videoCoding)) {
+            take(analyse(analyserInput(chunk, chunk.videoSlot, chunk.videoPts, chunk.videoDts)),
+                 findings);
         }
     }
 
@@ -194,102 +225,61 @@ class PassChunkHandler : public ChunkHandler {
     // A stream whose slot has no file is offered one at its first packet in
     // the pass; the slot's box is ticked when it gets one.
     void openOnFirstPacket(const PayloadChunk& chunk) {
-        if (!chunk.startsPacket) {
+        const std::optional<ChunkSlot> at = slotOf(chunk);
+        if (!chunk.startsPacket || !at || !kOutputSlots.holds(at->kind, at->slot)) {
             return;
         }
-        switch (chunk.kind) {
-            case PayloadKind::Video:
-                offerFile(StreamKind::Video, chunk, chunk.videoSlot, outputs_->video,
-                          state_.boxes.video, state_.streams.VideoCodes);
-                break;
-            case PayloadKind::Audio:
-                offerFile(StreamKind::Audio, chunk, chunk.audioSlot, outputs_->audio,
-                          state_.boxes.audio, state_.streams.AudioCodes);
-                break;
-            case PayloadKind::Subpicture:
-                offerFile(StreamKind::Subpicture, chunk, chunk.subpictureSlot, outputs_->subpicture,
-                          state_.boxes.subpicture, state_.streams.SubpictureCodes);
-                break;
-            default:
-                break;
-        }
-    }
-
-    template <std::size_t N, std::size_t M, std::size_t C>
-    void offerFile(StreamKind kind, const PayloadChunk& chunk, int slot,
-                   std::array<std::unique_ptr<StreamSink>, N>& files,
-                   std::array<StreamBox, M>& boxes, const std::array<StreamCode, C>& codes) {
-        if (!validSlot(slot, static_cast<int>(N)) || files[slot] || !holdsSlot(chunk, slot)) {
+        std::unique_ptr<StreamSink>& file = outputs_->files.at(at->kind, at->slot);
+        if (file || !holdsSlot(chunk, *at)) {
             return;
         }
-        bool& asked = offered_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(slot)];
+        bool& asked = offered_.at(at->kind, at->slot);
         if (asked) {
             return;
         }
         asked = true;
-        files[slot] = outputs_->createOnFirstPacket({kind, slot, codes[slot]});
-        if (files[slot]) {
-            boxes[slot].enabled = true;
-            boxes[slot].checked = true;
+        file = outputs_->createOnFirstPacket(
+            {at->kind, at->slot, state_.streams.codes.at(at->kind, at->slot)});
+        if (file) {
+            StreamBox& box = state_.boxes.at(at->kind, at->slot);
+            box.enabled = true;
+            box.checked = true;
         }
     }
 
     // Whether the chunk belongs to the stream registered in its slot. Two
     // streams whose ids give the same slot (Dolby Digital 0x81 and DTS-HD
     // 0x89, MPEG-2 0xE1 and VC-1 0x56) must never mix in one file.
-    bool holdsSlot(const PayloadChunk& chunk, int slot) const {
-        const StreamTable& table = state_.streams;
-        StreamCode code = kNoStream;
-        switch (chunk.kind) {
-            case PayloadKind::Video:
-                code = table.VideoCodes[slot];
-                break;
-            case PayloadKind::Audio:
-                code = table.AudioCodes[slot];
-                break;
-            case PayloadKind::Subpicture:
-                code = table.SubpictureCodes[slot];
-                break;
-            default:
-                return false;
-        }
-        return chunk.packetStream != kNoStream && chunk.packetStream == code;
+    bool holdsSlot(const PayloadChunk& chunk, ChunkSlot at) const {
+        return chunk.packetStream != kNoStream &&
+               chunk.packetStream == state_.streams.codes.at(at.kind, at.slot);
     }
 
     // A slot is written only while its box is ticked, only into a file that
     // this run's command opened for it, and only with its own stream's
     // packets. MPEG audio has no slot of its own and is not written.
     void write(PackParser& parser, const PayloadChunk& chunk) {
+        if (chunk.kind == PayloadKind::MpegAudio) {
+            warnOnce(chunk);
+            return;
+        }
+        const std::optional<ChunkSlot> at = slotOf(chunk);
+        if (!at) {
+            return;
+        }
         const std::uint8_t* data = state_.ReadBuffer.data() + chunk.offset;
         const auto length = static_cast<std::size_t>(chunk.length);
-        switch (chunk.kind) {
-            case PayloadKind::Video:
-                if (validSlot(chunk.videoSlot, kVideoSlots) && admitted(chunk, chunk.videoSlot)) {
-                    writeTo(outputs_->video, state_.boxes.video, chunk, chunk.videoSlot, data,
-                            length);
-                }
-                break;
-            case PayloadKind::Audio:
-                if (validSlot(chunk.audioSlot, kAudioSlots) && admitted(chunk, chunk.audioSlot)) {
-                    writeTo(outputs_->audio, state_.boxes.audio, chunk, chunk.audioSlot, data,
-                            length);
-                }
-                break;
-            case PayloadKind::MpegAudio:
-                warnOnce(chunk);
-                break;
-            case PayloadKind::Subpicture:
-                writeSubpicture(parser, chunk, data, length);
-                break;
-            default:
-                break;
+        if (at->kind == StreamKind::Subpicture) {
+            writeSubpicture(parser, chunk, *at, data, length);
+        } else if (admitted(chunk, *at)) {
+            writeTo(*at, chunk, data, length);
         }
     }
 
     // Packets kept out of a slot's file are worth a word to the user, once
     // per stream and pass; the message log stays as it is.
-    bool admitted(const PayloadChunk& chunk, int slot) {
-        if (holdsSlot(chunk, slot)) {
+    bool admitted(const PayloadChunk& chunk, ChunkSlot at) {
+        if (holdsSlot(chunk, at)) {
             return true;
         }
         warnOnce(chunk);
@@ -313,26 +303,28 @@ class PassChunkHandler : public ChunkHandler {
     // header carries a PTS starts a record, so the record header goes in
     // front of that packet and no other. A PTS left in the register by an
     // earlier packet (video, say) must never split a unit.
-    void writeSubpicture(PackParser& parser, const PayloadChunk& chunk, const std::uint8_t* data,
-                         std::size_t length) {
-        const int slot = chunk.subpictureSlot;
-        if (!validSlot(slot, kSubpictureBoxes) || !state_.boxes.subpicture[slot].checked ||
-            !outputs_->subpicture[slot] || !admitted(chunk, slot)) {
+    void writeSubpicture(PackParser& parser, const PayloadChunk& chunk, ChunkSlot at,
+                         const std::uint8_t* data, std::size_t length) {
+        const int slot = at.slot;
+        if (!kOutputSlots.holds(at.kind, slot) || !state_.boxes.at(at.kind, slot).checked ||
+            !outputs_->files.at(at.kind, slot) || !admitted(chunk, at)) {
             return;
         }
-        outputs_->subpicture[slot]->write(chunk, {data, length});
+        outputs_->files.at(at.kind, slot)->write(chunk, {data, length});
         // A written packet with its own PTS uses up the register.
         if (chunk.startsPacket && chunk.packetHasPts) {
             parser.clearCurrentPts();
         }
     }
 
-    template <std::size_t N, std::size_t M>
-    void writeTo(std::array<std::unique_ptr<StreamSink>, N>& files,
-                 const std::array<StreamBox, M>& boxes, const PayloadChunk& chunk, int slot,
-                 const std::uint8_t* data, std::size_t length) {
-        if (boxes[slot].checked && files[slot]) {
-            files[slot]->write(chunk, {data, length});
+    void writeTo(ChunkSlot at, const PayloadChunk& chunk, const std::uint8_t* data,
+                 std::size_t length) {
+        if (!kOutputSlots.holds(at.kind, at.slot)) {
+            return;
+        }
+        const std::unique_ptr<StreamSink>& file = outputs_->files.at(at.kind, at.slot);
+        if (state_.boxes.at(at.kind, at.slot).checked && file) {
+            file->write(chunk, {data, length});
         }
     }
 
@@ -342,8 +334,8 @@ class PassChunkHandler : public ChunkHandler {
     OutputFiles* outputs_;
     // Per payload kind and stream byte: already warned of in this pass.
     std::array<std::array<bool, 256>, 8> warned_{};
-    // Per stream kind and slot: already offered a file in this pass.
-    std::array<std::array<bool, kAudioSlots>, 3> offered_{};
+    // Per slot: already offered a file in this pass.
+    SlotTable<bool, kOutputSlots> offered_{};
 };
 
 std::string plural(std::int64_t count, const char* word, const char* many, const char* one) {

@@ -139,12 +139,10 @@ std::uint8_t newIdentifier(const RenumberState& renumbering, const StreamClass& 
 
 // A stream in slot k of the table is left out while box k is unticked; a
 // stream in no slot is always kept.
-template <std::size_t N, std::size_t M>
-bool unticked(const std::array<StreamCode, N>& codes, std::size_t slots,
-              const std::array<StreamBox, M>& boxes, std::uint8_t code) {
-    for (std::size_t slot = 0; slot < slots; ++slot) {
-        if (codes[slot] == code) {
-            return !boxes[slot].checked;
+bool unticked(const ProgramState& state, StreamKind kind, std::uint8_t code) {
+    for (int slot = 0; slot < kOutputSlots.of(kind); ++slot) {
+        if (state.streams.codes.at(kind, slot) == code) {
+            return !state.boxes.at(kind, slot).checked;
         }
     }
     return false;
@@ -185,17 +183,18 @@ std::optional<StreamClass> subpictureClassOf(std::uint8_t code) {
     return std::nullopt;
 }
 
-template <std::size_t N>
-std::uint8_t tickedCount(const std::array<StreamBox, N>& boxes, std::size_t count) {
+std::uint8_t tickedCount(const StreamBoxes& boxes, StreamKind kind) {
+    const std::span<const StreamBox> shown =
+        boxes.of(kind).first(static_cast<std::size_t>(kOutputSlots.of(kind)));
     return static_cast<std::uint8_t>(std::count_if(
-        boxes.begin(), boxes.begin() + count, [](const StreamBox& box) { return box.checked; }));
+        shown.begin(), shown.end(), [](const StreamBox& box) { return box.checked; }));
 }
 
 // The bounds say how many streams the rebuilt file offers: the ticked boxes.
 void correctBounds(const StreamBoxes& boxes, std::uint8_t& audioBound, std::uint8_t& videoBound) {
-    const std::uint8_t audio = tickedCount(boxes.audio, kAudioSlots);
+    const std::uint8_t audio = tickedCount(boxes, StreamKind::Audio);
     audioBound = static_cast<std::uint8_t>((audioBound & 0x03) | audio << 2);
-    const std::uint8_t video = tickedCount(boxes.video, kVideoSlots);
+    const std::uint8_t video = tickedCount(boxes, StreamKind::Video);
     videoBound = static_cast<std::uint8_t>((videoBound & 0xE0) | video);
 }
 
@@ -258,22 +257,23 @@ void turnIntoPadding(std::span<std::uint8_t> pack, const Packet& packet) {
 
 bool DropVideoStream(ProgramState& state, std::uint8_t code) {
     const auto streamClass = videoClassOf(code);
-    const bool drop = unticked(state.streams.VideoCodes, kVideoSlots, state.boxes.video, code);
-    return decide(state.renumbering, drop, streamClass, code, state.renumbering.NextVideoNumber);
+    const bool drop = unticked(state, StreamKind::Video, code);
+    return decide(state.renumbering, drop, streamClass, code,
+                  state.renumbering.nextNumber(StreamKind::Video));
 }
 
 bool DropAudioStream(ProgramState& state, std::uint8_t code) {
     const auto streamClass = audioClassOf(code);
-    const bool drop = unticked(state.streams.AudioCodes, kAudioSlots, state.boxes.audio, code);
-    return decide(state.renumbering, drop, streamClass, code, state.renumbering.NextAudioNumber);
+    const bool drop = unticked(state, StreamKind::Audio, code);
+    return decide(state.renumbering, drop, streamClass, code,
+                  state.renumbering.nextNumber(StreamKind::Audio));
 }
 
 bool DropSubpictureStream(ProgramState& state, std::uint8_t code) {
     const auto streamClass = subpictureClassOf(code);
-    const bool drop =
-        unticked(state.streams.SubpictureCodes, kSubpictureBoxes, state.boxes.subpicture, code);
+    const bool drop = unticked(state, StreamKind::Subpicture, code);
     return decide(state.renumbering, drop, streamClass, code,
-                  state.renumbering.NextSubpictureNumber);
+                  state.renumbering.nextNumber(StreamKind::Subpicture));
 }
 
 namespace {

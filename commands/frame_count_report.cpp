@@ -16,8 +16,9 @@ std::string framesAndTime(FrameCount count, double picturesPerSecond) {
 
 }  // namespace
 
-bool logFrameCounts(Host& host, const std::array<FrameCount, 2>& counts, double picturesPerSecond,
-                    const std::array<FrameCount, 2>& splitStartCodes) {
+bool logFrameCounts(Host& host, const std::array<FrameCount, kStreamSlots.video>& counts,
+                    double picturesPerSecond,
+                    const std::array<FrameCount, kStreamSlots.video>& splitStartCodes) {
     bool any = false;
     for (std::size_t slot = 0; slot < 2; ++slot) {
         const FrameCount count = counts[slot];

@@ -14,7 +14,8 @@ class Host;
 // codes split between chunks make the exact count differ (`splitStartCodes`,
 // added to the count), a second line gives it. Returns whether any line was
 // logged.
-bool logFrameCounts(Host& host, const std::array<FrameCount, 2>& counts, double picturesPerSecond,
-                    const std::array<FrameCount, 2>& splitStartCodes = {});
+bool logFrameCounts(Host& host, const std::array<FrameCount, kStreamSlots.video>& counts,
+                    double picturesPerSecond,
+                    const std::array<FrameCount, kStreamSlots.video>& splitStartCodes = {});
 
 }  // namespace tarnwick

@@ -122,16 +122,8 @@ std::optional<std::string> reasonToLeaveOut(const DemuxedOutput& output) {
 }
 
 const StreamFindings* findingsOf(const ProgramState& state, const DemuxedOutput& output) {
-    const PassFindings& all = state.findings;
-    const auto slot = static_cast<std::size_t>(output.slot);
-    switch (output.kind) {
-        case StreamKind::Video:
-            return slot < all.video.size() ? &all.video[slot] : nullptr;
-        case StreamKind::Audio:
-            return slot < all.audio.size() ? &all.audio[slot] : nullptr;
-        default:
-            return slot < all.subpicture.size() ? &all.subpicture[slot] : nullptr;
-    }
+    const auto& slots = state.findings.perSlot;
+    return slots.holds(output.kind, output.slot) ? &slots.at(output.kind, output.slot) : nullptr;
 }
 
 MuxInput inputFor(const ProgramState& state, const DemuxedOutput& output, MuxInputKind kind,
@@ -153,7 +145,8 @@ MuxInput inputFor(const ProgramState& state, const DemuxedOutput& output, MuxInp
     if (output.form == OutputForm::Pgs) {
         input.delayTicks = 0;  // its times already count from video stream 0
     } else if (!(output.kind == StreamKind::Video && output.slot == 0)) {
-        if (const auto delay = streamDelay(*findings, state.findings.video[0])) {
+        if (const auto delay =
+                streamDelay(*findings, state.findings.perSlot.at(StreamKind::Video, 0))) {
             input.delayTicks = delay->ticks;
         }
     }

@@ -60,7 +60,7 @@ std::unique_ptr<StreamSink> makeStreamSink(const ProgramState& state, Host& host
     if (form == OutputForm::Pgs) {
         subtitles::PgsConversionOptions options;
         // Positions refer to the video's frame, where Read EVO learnt it.
-        const StreamFindings& video = state.findings.video[0];
+        const StreamFindings& video = state.findings.perSlot.at(StreamKind::Video, 0);
         if (video.width && video.height && *video.width > 0 && *video.height > 0) {
             options.videoSize = subtitles::VideoSize{*video.width, *video.height};
         }

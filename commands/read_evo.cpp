@@ -19,26 +19,12 @@ namespace tarnwick {
 
 namespace {
 
-// Each box is enabled exactly when its slot holds a stream, and then
-// captioned with the stream's name and slot.
-template <std::size_t N, std::size_t M>
-void showStreams(std::array<StreamBox, N>& boxes, const std::array<StreamCode, M>& codes,
-                 std::size_t count, StreamKind kind) {
-    for (std::size_t slot = 0; slot < count; ++slot) {
-        StreamBox& box = boxes[slot];
-        box.enabled = codes[slot] > kNoStream;
-        if (box.enabled) {
-            box.caption = streamCaption(kind, codes[slot], static_cast<int>(slot));
-        }
-    }
-}
-
 // Read EVO ticks exactly the boxes of the streams it found.
-template <std::size_t N>
-void tickShown(std::array<StreamBox, N>& boxes, std::size_t count) {
-    for (std::size_t slot = 0; slot < count; ++slot) {
-        boxes[slot].checked = boxes[slot].enabled;
-    }
+void tickShown(StreamBoxes& boxes) {
+    forEachSlot(kOutputSlots, [&boxes](StreamKind kind, int slot) {
+        StreamBox& box = boxes.at(kind, slot);
+        box.checked = box.enabled;
+    });
 }
 
 // Read EVO's work after its start: the passes over the first file and each
@@ -66,9 +52,7 @@ void readSources(ProgramState& state, Host& host, const std::string& first,
 
     const StreamTable& table = state.streams;
     showFoundStreams(state);
-    tickShown(state.boxes.video, kVideoSlots);
-    tickShown(state.boxes.audio, kAudioSlots);
-    tickShown(state.boxes.subpicture, kSubpictureBoxes);
+    tickShown(state.boxes);
     cbVideoClick(state);
     host.modelChanged();
 
@@ -97,10 +81,16 @@ void showFoundStreams(ProgramState& state) {
     if (!table.filledByPass) {
         return;
     }
-    showStreams(state.boxes.video, table.VideoCodes, kVideoSlots, StreamKind::Video);
-    showStreams(state.boxes.audio, table.AudioCodes, kAudioSlots, StreamKind::Audio);
-    showStreams(state.boxes.subpicture, table.SubpictureCodes, kSubpictureBoxes,
-                StreamKind::Subpicture);
+    // Each box is enabled exactly when its slot holds a stream, and then
+    // captioned with the stream's name and slot.
+    forEachSlot(kOutputSlots, [&](StreamKind kind, int slot) {
+        StreamBox& box = state.boxes.at(kind, slot);
+        const StreamCode code = table.codes.at(kind, slot);
+        box.enabled = code > kNoStream;
+        if (box.enabled) {
+            box.caption = streamCaption(kind, code, slot);
+        }
+    });
 }
 
 void readEvoCommand(ProgramState& state, Host& host) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "ps/slot_table.h"
+
 namespace tarnwick {
 
 // The new identifiers that one Rebuild gives the streams it writes. It lives
@@ -14,10 +16,12 @@ struct RenumberState {
     // Indexed by an old identifier byte: stream_id, substream id or
     // stream_id_extension alike. kNone: no new identifier given yet.
     std::array<std::uint8_t, 256> RenumberTable = filledTable();
-    // How many streams of each kind have been given a new identifier.
-    std::uint8_t NextVideoNumber = 0;
-    std::uint8_t NextAudioNumber = 0;
-    std::uint8_t NextSubpictureNumber = 0;
+    // NextVideoNumber, NextAudioNumber and NextSubpictureNumber: how many
+    // streams of each kind have been given a new identifier.
+    SlotTable<std::uint8_t, kOnePerKind> nextNumbers{};
+
+    std::uint8_t& nextNumber(StreamKind kind) { return nextNumbers.at(kind, 0); }
+    std::uint8_t nextNumber(StreamKind kind) const { return nextNumbers.at(kind, 0); }
 
     void reset() { *this = RenumberState(); }
 

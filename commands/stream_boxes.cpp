@@ -1,44 +1,49 @@
 #include "commands/stream_boxes.h"
 
-#include <algorithm>
-
 namespace tarnwick {
 
+namespace {
+
+// The caption of a box in the design state, and the one Resetcbs gives it.
+struct BoxCaptions {
+    const char* design;
+    const char* placeholder;
+};
+
+BoxCaptions captionsOf(StreamKind kind) {
+    switch (kind) {
+        case StreamKind::Video:
+            return {"Video stream", "No video stream"};
+        case StreamKind::Audio:
+            return {"Audio stream", "No audio stream"};
+        case StreamKind::Subpicture:
+            break;
+    }
+    return {"Subpicture", "No subpicture"};
+}
+
+}  // namespace
+
 StreamBoxes::StreamBoxes() {
-    for (auto& box : video) {
-        box.caption = "Video stream";
-    }
-    for (auto& box : audio) {
-        box.caption = "Audio stream";
-    }
-    for (std::size_t k = 0; k < subpicture.size(); ++k) {
-        subpicture[k].caption = "Subpicture";
-        if (k > 0) {
-            subpicture[k].hint = "Check the desired subpicture streams";
+    forEach([](StreamKind kind, int slot, StreamBox& box) {
+        box.caption = captionsOf(kind).design;
+        if (kind == StreamKind::Subpicture && slot > 0) {
+            box.hint = "Check the desired subpicture streams";
         }
-    }
+    });
 }
 
 void StreamBoxes::Resetcbs() {
-    for (auto& box : video) {
+    forEach([](StreamKind kind, int, StreamBox& box) {
         box.enabled = false;
-        box.caption = "No video stream";
-    }
-    for (auto& box : audio) {
-        box.enabled = false;
-        box.caption = "No audio stream";
-    }
-    for (auto& box : subpicture) {
-        box.enabled = false;
-        box.caption = "No subpicture";
-    }
+        box.caption = captionsOf(kind).placeholder;
+    });
 }
 
 bool StreamBoxes::anyChecked() const {
-    auto checked = [](const StreamBox& box) { return box.checked; };
-    return std::any_of(video.begin(), video.end(), checked) ||
-           std::any_of(audio.begin(), audio.end(), checked) ||
-           std::any_of(subpicture.begin(), subpicture.end(), checked);
+    bool any = false;
+    forEach([&any](StreamKind, int, const StreamBox& box) { any = any || box.checked; });
+    return any;
 }
 
 }  // namespace tarnwick

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <array>
 #include <string>
+
+#include "ps/slot_table.h"
 
 namespace tarnwick {
 
@@ -13,12 +14,9 @@ struct StreamBox {
     bool checked = false;
 };
 
-// The 40 stream check boxes: box k of a family stands for slot k of that kind.
-struct StreamBoxes {
-    std::array<StreamBox, 8> video;        // cbVideo0 to cbVideo7
-    std::array<StreamBox, 16> audio;       // cbAudio00 to cbAudio15
-    std::array<StreamBox, 16> subpicture;  // cbSub00 to cbSub15
-
+// The 40 stream check boxes: box k of a kind stands for slot k of that kind
+// (cbVideo0 to cbVideo7, cbAudio00 to cbAudio15, cbSub00 to cbSub15).
+struct StreamBoxes : SlotTable<StreamBox, kBoxSlots> {
     // The design state: every box disabled and unticked, with its design caption.
     StreamBoxes();
 

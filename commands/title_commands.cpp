@@ -31,12 +31,10 @@ void logTitle(Host& host, const TitleSource& source) {
 
 // A box stands for a stream of the title's files when the last file holds
 // it (Read EVO enabled it) or an earlier one did (its findings name it).
-template <std::size_t N, std::size_t F>
-void tickListed(std::array<StreamBox, N>& boxes, const std::array<StreamFindings, F>& findings,
-                int count, StreamKind kind, const std::vector<Track>& tracks) {
-    for (int slot = 0; slot < count; ++slot) {
-        StreamBox& box = boxes[static_cast<std::size_t>(slot)];
-        const bool held = box.enabled || findings[static_cast<std::size_t>(slot)].code != kNoStream;
+void tickListed(ProgramState& state, const std::vector<Track>& tracks) {
+    forEachSlot(kOutputSlots, [&](StreamKind kind, int slot) {
+        StreamBox& box = state.boxes.at(kind, slot);
+        const bool held = box.enabled || state.findings.perSlot.at(kind, slot).code != kNoStream;
         const Track* track = listedTrack(tracks, kind, slot);
         if (held && track != nullptr) {
             box.enabled = true;
@@ -46,7 +44,7 @@ void tickListed(std::array<StreamBox, N>& boxes, const std::array<StreamFindings
         } else {
             box.checked = false;
         }
-    }
+    });
 }
 
 }  // namespace
@@ -55,10 +53,7 @@ void readTitleCommand(ProgramState& state, Host& host, const TitleSource& source
     logTitle(host, source);
     readEvoFiles(state, host, source.files);
     const std::vector<Track> tracks = listedTracks(source.title);
-    tickListed(state.boxes.video, state.findings.video, kVideoSlots, StreamKind::Video, tracks);
-    tickListed(state.boxes.audio, state.findings.audio, kAudioSlots, StreamKind::Audio, tracks);
-    tickListed(state.boxes.subpicture, state.findings.subpicture, kSubpictureBoxes,
-               StreamKind::Subpicture, tracks);
+    tickListed(state, tracks);
     cbVideoClick(state);
     host.modelChanged();
 }
@@ -88,7 +83,7 @@ void demuxTitleCommand(ProgramState& state, Host& host, const TitleSource& sourc
     if (listedAsTheyAppear && !state.CancelRequested) {
         for (const Track& track : tracks) {
             const StreamKind kind = streamKindOf(track.kind);
-            if (kind == StreamKind::Video && track.slot() >= kVideoSlots) {
+            if (kind == StreamKind::Video && track.slot() >= kStreamSlots.video) {
                 continue;  // no slot of the engine's carries it
             }
             bool found = false;

@@ -107,53 +107,48 @@ class TitleTreeBuilder {
 
     void video(std::string_view line) {
         const int slot = slotOf(AttrInt(line, "track"));
-        if (slot < 0 || state_.listedTracks.video[slot]) {
+        if (slot < 0 || state_.listedTracks.at(StreamKind::Video, slot)) {
             return;
         }
         const std::int32_t item = AttrInt(line, "mediaAttr");
         if (!isAttributeItem(item)) {
             return;
         }
-        state_.listedTracks.video[slot] = true;
+        state_.listedTracks.at(StreamKind::Video, slot) = true;
         const std::string label =
-            state_.codecs.VideoCodecs[item - 1] + ".stream." + std::to_string(slot);
+            state_.codecs.entry(StreamKind::Video, item) + ".stream." + std::to_string(slot);
         add(VideoNode, label);
         host_.log(label + " found!");
         if (slot < kVideoBoxesListed) {
             // The hint stays as it was.
-            showBox(state_.boxes.video[slot], label);
+            showBox(state_.boxes.at(StreamKind::Video, slot), label);
         }
     }
 
     void audio(std::string_view line) {
-        listStream(line, state_.listedTracks.audio, state_.codecs.AudioCodecs, audioDescription_,
-                   AudioNode, state_.boxes.audio);
+        listStream(line, audioDescription_, AudioNode, StreamKind::Audio);
     }
 
     void subtitle(std::string_view line) {
-        listStream(line, state_.listedTracks.subpicture, state_.codecs.SubpictureCodecs,
-                   subtitleDescription_, SubtitleNode, state_.boxes.subpicture);
+        listStream(line, subtitleDescription_, SubtitleNode, StreamKind::Subpicture);
     }
 
-    template <std::size_t B>
-    void listStream(std::string_view line, std::array<bool, kListedTracks>& listed,
-                    const std::array<std::string, kAttributeItems>& codecs,
-                    std::string& description, Node node, std::array<StreamBox, B>& boxes) {
+    void listStream(std::string_view line, std::string& description, Node node, StreamKind kind) {
         const int slot = slotOf(AttrInt(line, "streamNumber"));
-        if (slot < 0 || listed[slot]) {
+        if (slot < 0 || state_.listedTracks.at(kind, slot)) {
             return;
         }
         const std::int32_t item = AttrInt(line, "mediaAttr");
         if (!isAttributeItem(item)) {
             return;
         }
-        listed[slot] = true;
+        state_.listedTracks.at(kind, slot) = true;
         AttrValue(line, "description", description);
         const std::string label =
-            codecs[item - 1] + ".stream." + twoDigits(slot) + "." + description;
+            state_.codecs.entry(kind, item) + ".stream." + twoDigits(slot) + "." + description;
         add(node, label);
         host_.log(label + " found!");
-        StreamBox& box = boxes[slot];
+        StreamBox& box = state_.boxes.at(kind, slot);
         showBox(box, label);
         box.hint = label;
     }

@@ -1,6 +1,5 @@
 #include "playlist/media_attributes.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -13,9 +12,9 @@ namespace {
 
 // The entry of an item, or nullptr for an index that has none: such an item
 // is passed over.
-std::string* entryFor(std::array<std::string, kAttributeItems>& table, const std::string& index) {
+std::string* entryFor(CodecTables& codecs, StreamKind kind, const std::string& index) {
     const std::int32_t number = strToInt(index);
-    return isAttributeItem(number) ? &table[static_cast<std::size_t>(number - 1)] : nullptr;
+    return isAttributeItem(number) ? &codecs.entry(kind, number) : nullptr;
 }
 
 }  // namespace
@@ -28,14 +27,14 @@ void MediaAttributeReader::onTag(const std::string& line) {
     }
     if (line.find("VideoAttributeItem") != std::string::npos) {
         AttrValue(line, "index", videoIndex_);
-        if (std::string* entry = entryFor(codecs_.VideoCodecs, videoIndex_)) {
+        if (std::string* entry = entryFor(codecs_, StreamKind::Video, videoIndex_)) {
             AttrValue(line, "codec", videoCodec_);
             *entry = videoCodec_;
         }
     }
     if (line.find("AudioAttributeItem") != std::string::npos) {
         AttrValue(line, "index", audioIndex_);
-        if (std::string* entry = entryFor(codecs_.AudioCodecs, audioIndex_)) {
+        if (std::string* entry = entryFor(codecs_, StreamKind::Audio, audioIndex_)) {
             AttrValue(line, "channels", audioChannels_);
             AttrValue(line, "codec", audioCodec_);
             *entry = audioCodec_ + (audioChannels_.empty() ? "" : "." + audioChannels_ + "ch");
@@ -43,7 +42,7 @@ void MediaAttributeReader::onTag(const std::string& line) {
     }
     if (line.find("SubpictureAttributeItem") != std::string::npos) {
         AttrValue(line, "index", subpictureIndex_);
-        if (std::string* entry = entryFor(codecs_.SubpictureCodecs, subpictureIndex_)) {
+        if (std::string* entry = entryFor(codecs_, StreamKind::Subpicture, subpictureIndex_)) {
             AttrValue(line, "codec", subpictureCodec_);
             *entry = subpictureCodec_;
         }

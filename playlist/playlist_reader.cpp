@@ -169,13 +169,13 @@ class PlaylistBuilder {
 
     void mediaAttributes(const pugi::xml_node& list) {
         for (const pugi::xml_node& item : list.children()) {
-            std::array<std::string, kAttributeItems>* table = nullptr;
+            StreamKind kind = StreamKind::Video;
             if (named(item, "VideoAttributeItem")) {
-                table = &playlist_.codecs.VideoCodecs;
+                kind = StreamKind::Video;
             } else if (named(item, "AudioAttributeItem")) {
-                table = &playlist_.codecs.AudioCodecs;
+                kind = StreamKind::Audio;
             } else if (named(item, "SubpictureAttributeItem")) {
-                table = &playlist_.codecs.SubpictureCodecs;
+                kind = StreamKind::Subpicture;
             } else {
                 continue;
             }
@@ -185,14 +185,14 @@ class PlaylistBuilder {
                 continue;
             }
             std::string codec = text(item, "codec");
-            if (named(item, "AudioAttributeItem")) {
+            if (kind == StreamKind::Audio) {
                 const std::string channels = text(item, "channels");
                 if (!channels.empty()) {
                     codec += "." + channels + "ch";
                 }
             }
             // As when the tables are filled tag by tag, a later item wins.
-            (*table)[static_cast<std::size_t>(*index - 1)] = std::move(codec);
+            playlist_.codecs.entry(kind, *index) = std::move(codec);
         }
     }
 
@@ -325,11 +325,7 @@ class PlaylistBuilder {
             return;
         }
         t.mediaAttr = *item;
-        const CodecTables& codecs = playlist_.codecs;
-        const auto& table = kind == TrackKind::Video   ? codecs.VideoCodecs
-                            : kind == TrackKind::Audio ? codecs.AudioCodecs
-                                                       : codecs.SubpictureCodecs;
-        t.codec = table[static_cast<std::size_t>(*item - 1)];
+        t.codec = playlist_.codecs.entry(streamKindOf(kind), *item);
         if (t.codec.empty()) {
             note(node, std::string(kindName(kind)) + ": mediaAttr " + std::to_string(*item) +
                            " names no attribute item with a codec; the label has none");

@@ -6,24 +6,19 @@ namespace tarnwick {
 
 void OutputFiles::closeAll() {
     std::exception_ptr failure;
-    auto closeEach = [&](auto& files) {
-        for (auto& file : files) {
-            if (!file) {
-                continue;
-            }
-            try {
-                file->close();
-            } catch (...) {
-                if (!failure) {
-                    failure = std::current_exception();
-                }
-            }
-            file.reset();
+    files.forEach([&failure](StreamKind, int, std::unique_ptr<StreamSink>& file) {
+        if (!file) {
+            return;
         }
-    };
-    closeEach(video);
-    closeEach(audio);
-    closeEach(subpicture);
+        try {
+            file->close();
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+        file.reset();
+    });
     if (failure) {
         std::rethrow_exception(failure);
     }

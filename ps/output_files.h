@@ -1,9 +1,9 @@
 #pragma once
 
-#include <array>
 #include <functional>
 #include <memory>
 
+#include "ps/slot_table.h"
 #include "ps/stream_code.h"
 #include "ps/stream_sink.h"
 #include "ps/stream_table.h"
@@ -20,9 +20,7 @@ struct AppearingStream {
 // The output files of one Demux run, one per ticked stream box. A slot without
 // a file is never written, whatever its box says later.
 struct OutputFiles {
-    std::array<std::unique_ptr<StreamSink>, kVideoSlots> video;
-    std::array<std::unique_ptr<StreamSink>, kAudioSlots> audio;
-    std::array<std::unique_ptr<StreamSink>, kSubpictureBoxes> subpicture;
+    SlotTable<std::unique_ptr<StreamSink>, kOutputSlots> files;
 
     // Streams that a fast Read EVO did not reach still get a file: when set,
     // the pass calls this at the first packet of a stream whose slot has no

@@ -20,15 +20,6 @@ void logFound(const RegistrationReport& report, std::string_view name, int slot)
     }
 }
 
-template <std::size_t N>
-bool claim(std::array<StreamCode, N>& codes, int slot, StreamCode code) {
-    if (slot < 0 || slot >= static_cast<int>(N) || codes[slot] >= 0) {
-        return false;
-    }
-    codes[slot] = code;
-    return true;
-}
-
 // A named stream's name, empty for a code of no coding of the kind or past
 // the coding's named ids.
 std::string_view nameOf(StreamKind kind, StreamCode code) {
@@ -52,19 +43,25 @@ FrameCount StreamTable::exactFrameCount(int slot) const {
 void StreamTable::resetForPass() {
     AudioSampleRates = kAudioSampleRates;
     AudioBitRates = kAudioBitRates;
-    VideoCodes.fill(kNoStream);
-    AudioCodes.fill(kNoStream);
-    SubpictureCodes.fill(kNoStream);
-    AudioFirstPtsShown.fill(false);
-    VideoFirstPtsShown.fill(false);
+    codes.fill(kNoStream);
+    firstPtsShown.fill(false);
     subpictureFirstPts.fill(0);
     filledByPass = true;
 }
 
+// Only the pass's slots are ever filled: the video codes beyond the first
+// two stay as they are.
+bool StreamTable::claim(StreamKind kind, int slot, StreamCode code) {
+    if (!kStreamSlots.holds(kind, slot) || codes.at(kind, slot) >= 0) {
+        return false;
+    }
+    codes.at(kind, slot) = code;
+    return true;
+}
+
 bool StreamTable::registerVideo(int slot, StreamCode code, std::string_view name,
                                 const RegistrationReport& report) {
-    // Video slots beyond the two the engine uses are never filled.
-    if (slot >= kVideoSlots || !claim(VideoCodes, slot, code)) {
+    if (!claim(StreamKind::Video, slot, code)) {
         return false;
     }
     logFound(report, name, slot);
@@ -85,7 +82,7 @@ bool StreamTable::registerVc1Video(int slot, StreamCode code, const Registration
 
 bool StreamTable::registerAudio(AudioCoding coding, int slot, StreamCode code,
                                 const RegistrationReport& report) {
-    if (!claim(AudioCodes, slot, code)) {
+    if (!claim(StreamKind::Audio, slot, code)) {
         return false;
     }
     logFound(report, codingEntry(coding).foundText, slot);
@@ -94,7 +91,7 @@ bool StreamTable::registerAudio(AudioCoding coding, int slot, StreamCode code,
 
 bool StreamTable::registerSubpicture(int slot, StreamCode code, std::uint32_t currentPts,
                                      const RegistrationReport& report) {
-    if (!claim(SubpictureCodes, slot, code)) {
+    if (!claim(StreamKind::Subpicture, slot, code)) {
         return false;
     }
     logFound(report, "Subpicture stream ", slot);
@@ -107,7 +104,7 @@ bool StreamTable::registerSubpicture(int slot, StreamCode code, std::uint32_t cu
 
 bool StreamTable::registerExtendedSubpicture(int slot, StreamCode code,
                                              const RegistrationReport& report) {
-    if (!claim(SubpictureCodes, slot, code)) {
+    if (!claim(StreamKind::Subpicture, slot, code)) {
         return false;
     }
     logFound(report, "Extended subpicture stream ", slot);

@@ -7,16 +7,12 @@
 
 #include "ps/dolby_digital_rates.h"
 #include "ps/frame_counter.h"
+#include "ps/slot_table.h"
 #include "ps/stream_code.h"
 
 namespace tarnwick {
 
 class Host;
-
-inline constexpr int kVideoSlots = 2;  // slots the engine fills
-inline constexpr int kAudioSlots = 16;
-inline constexpr int kSubpictureSlots = 32;  // 0-15 have check boxes and outputs
-inline constexpr int kSubpictureBoxes = 16;
 
 // Pictures counted in a video slot. 64 bits: a long feature, or a damaged
 // one full of start codes, must never wrap the count.
@@ -31,21 +27,22 @@ struct RegistrationReport {
 
 // The record of the streams found by the last pass, per slot.
 struct StreamTable {
-    std::array<StreamCode, 16> VideoCodes{};
-    std::array<StreamCode, kAudioSlots> AudioCodes{};
-    std::array<StreamCode, kSubpictureSlots> SubpictureCodes{};
-    std::array<bool, kVideoSlots> VideoFirstPtsShown{};
-    std::array<bool, kAudioSlots> AudioFirstPtsShown{};
+    // VideoCodes, AudioCodes and SubpictureCodes: the code per slot.
+    SlotTable<StreamCode, kCodeSlots> codes{};
+    // VideoFirstPtsShown and AudioFirstPtsShown: the slot's first PTS is
+    // logged (and its analyser called) in this pass. Subpictures log theirs
+    // at registration and leave their flags alone.
+    SlotTable<bool> firstPtsShown{};
     // The PTS a subpicture registration saw (the one its detail line shows).
-    std::array<std::uint32_t, kSubpictureSlots> subpictureFirstPts{};
+    std::array<std::uint32_t, kStreamSlots.subpicture> subpictureFirstPts{};
     std::array<std::int32_t, 4> AudioSampleRates{};
     std::array<std::int32_t, 19> AudioBitRates{};
     // Pictures per video slot; the commands zero them, a pass only adds.
-    std::array<FrameCount, kVideoSlots> FrameCounts{};
+    std::array<FrameCount, kStreamSlots.video> FrameCounts{};
     // What FrameCounts miss or take wrongly where a start code is split
     // between two chunks: added to them, the pictures each stream holds.
-    std::array<FrameCount, kVideoSlots> splitStartCodes{};
-    std::array<StartCodeCarry, kVideoSlots> startCodeCarry{};
+    std::array<FrameCount, kStreamSlots.video> splitStartCodes{};
+    std::array<StartCodeCarry, kStreamSlots.video> startCodeCarry{};
 
     // Zeroes the counts and what they carry from chunk to chunk.
     void clearFrameCounts();
@@ -72,6 +69,7 @@ struct StreamTable {
     bool registerExtendedSubpicture(int slot, StreamCode code, const RegistrationReport& report);
 
   private:
+    bool claim(StreamKind kind, int slot, StreamCode code);
     bool registerVideo(int slot, StreamCode code, std::string_view name,
                        const RegistrationReport& report);
 };

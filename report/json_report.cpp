@@ -61,29 +61,18 @@ struct SlotStream {
     const StreamFindings* findings;
 };
 
-template <std::size_t F, std::size_t C>
-void collectSlots(std::vector<SlotStream>& streams, StreamKind kind,
-                  const std::array<StreamFindings, F>& findings,
-                  const std::array<StreamCode, C>& codes, std::size_t count) {
-    for (std::size_t slot = 0; slot < count; ++slot) {
-        const StreamFindings& found = findings[slot];
-        const StreamCode code = found.code != kNoStream ? found.code : codes[slot];
+// The streams of every slot, in slot order and video first: each as the
+// findings show it, or as the codes do where the findings have none.
+std::vector<SlotStream> collectSlots(const ProgramState& state) {
+    std::vector<SlotStream> streams;
+    state.findings.perSlot.forEach([&](StreamKind kind, int slot, const StreamFindings& found) {
+        const StreamCode code =
+            found.code != kNoStream ? found.code : state.streams.codes.at(kind, slot);
         if (code != kNoStream) {
-            streams.push_back(
-                {kind, static_cast<int>(slot), code, found.code == code ? &found : nullptr});
+            streams.push_back({kind, slot, code, found.code == code ? &found : nullptr});
         }
-    }
-}
-
-const StreamBox* boxOf(const ProgramState& state, StreamKind kind, int slot) {
-    switch (kind) {
-        case StreamKind::Video:
-            return slot < kVideoSlots ? &state.boxes.video[slot] : nullptr;
-        case StreamKind::Audio:
-            return &state.boxes.audio[slot];
-        default:
-            return slot < kSubpictureBoxes ? &state.boxes.subpicture[slot] : nullptr;
-    }
+    });
+    return streams;
 }
 
 void addFindings(Json& out, const StreamFindings& found) {
@@ -198,13 +187,7 @@ Json buildReport(const ProgramState& state, const ReportScope& scope) {
     // or on a stop request.
     report["stopped_early"] = state.CancelRequested;
 
-    std::vector<SlotStream> streams;
-    const PassFindings& findings = state.findings;
-    const StreamTable& table = state.streams;
-    collectSlots(streams, StreamKind::Video, findings.video, table.VideoCodes, kVideoSlots);
-    collectSlots(streams, StreamKind::Audio, findings.audio, table.AudioCodes, kAudioSlots);
-    collectSlots(streams, StreamKind::Subpicture, findings.subpicture, table.SubpictureCodes,
-                 kSubpictureSlots);
+    const std::vector<SlotStream> streams = collectSlots(state);
 
     std::optional<std::uint32_t> videoStart;
     for (const SlotStream& stream : streams) {
@@ -223,7 +206,9 @@ Json buildReport(const ProgramState& state, const ReportScope& scope) {
         out["code"] = stream.code;
         out["code_hex"] = hex2(static_cast<std::uint8_t>(stream.code));
         out["codec"] = codecName(stream.kind, stream.code);
-        const StreamBox* box = boxOf(state, stream.kind, stream.slot);
+        const StreamBox* box = kOutputSlots.holds(stream.kind, stream.slot)
+                                   ? &state.boxes.at(stream.kind, stream.slot)
+                                   : nullptr;
         if (box == nullptr) {
             out["caption"] = nullptr;
         } else if (box->enabled) {
@@ -241,7 +226,7 @@ Json buildReport(const ProgramState& state, const ReportScope& scope) {
             addFindings(out, *stream.findings);
         }
         if (stream.kind == StreamKind::Video) {
-            addFrameCount(out, table.exactFrameCount(stream.slot), stream.findings);
+            addFrameCount(out, state.streams.exactFrameCount(stream.slot), stream.findings);
         }
         if (const Track* track = listedTrack(tracks, stream.kind, stream.slot)) {
             addTrack(out, *track);

@@ -233,9 +233,10 @@ void TfMain::buildControls() {
 // its pages, and of those only the shown page's are reached.
 void TfMain::chainFocus() {
     std::vector<QWidget*> order = {eEVOfile, bCheck, eXPLfile, bDemux, PageControl, mMessage};
-    order.insert(order.end(), cbVideo.begin(), cbVideo.end());
-    order.insert(order.end(), cbAudio.begin(), cbAudio.end());
-    order.insert(order.end(), cbSub.begin(), cbSub.end());
+    for (StreamKind kind : kStreamKinds) {
+        const std::span<QCheckBox*> boxes = checkBoxes(kind);
+        order.insert(order.end(), boxes.begin(), boxes.end());
+    }
     order.insert(order.end(), {tvXPL, mXPL, eVideoExt, eAudioExt, eSubExt, eWorkdir, bbWorkdir,
                                cbContinue, cbFastCheck, cbCountFr, cbDetails, cbFilesForMuxing,
                                cbMkvmergeJob, bReadXPL, bCancel, bbEVO, bbXPL, bRebuild});
@@ -277,29 +278,37 @@ void TfMain::buildPages() {
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->addWidget(mMessage);
 
-    buildStreamPage(PageControl->widget(1), "cbVideo", 8, "Video stream");
-    buildStreamPage(PageControl->widget(2), "cbAudio", 16, "Audio stream");
-    buildStreamPage(PageControl->widget(3), "cbSub", 16, "Subpicture");
+    buildStreamPage(PageControl->widget(1), StreamKind::Video, "cbVideo", "Video stream");
+    buildStreamPage(PageControl->widget(2), StreamKind::Audio, "cbAudio", "Audio stream");
+    buildStreamPage(PageControl->widget(3), StreamKind::Subpicture, "cbSub", "Subpicture");
     buildXplPage(PageControl->widget(4));
     buildOptionsPage(PageControl->widget(5));
     PageControl->setCurrentIndex(0);
 }
 
-void TfMain::buildStreamPage(QWidget* page, const char* family, int boxes, const char* caption) {
-    const bool video = boxes == 8;
-    for (int k = 0; k < boxes; ++k) {
+std::span<QCheckBox*> TfMain::checkBoxes(StreamKind kind) {
+    switch (kind) {
+        case StreamKind::Video:
+            return cbVideo;
+        case StreamKind::Audio:
+            return cbAudio;
+        case StreamKind::Subpicture:
+            break;
+    }
+    return cbSub;
+}
+
+void TfMain::buildStreamPage(QWidget* page, StreamKind kind, const char* family,
+                             const char* caption) {
+    const bool video = kind == StreamKind::Video;
+    const std::span<QCheckBox*> boxes = checkBoxes(kind);
+    for (int k = 0; k < static_cast<int>(boxes.size()); ++k) {
         auto* box = new QCheckBox(QString::fromLatin1(caption), page);
         box->setObjectName(video ? QString("%1%2").arg(family).arg(k)
                                  : QString("%1%2").arg(family).arg(k, 2, 10, QChar('0')));
         box->setGeometry(k < 8 ? 9 : 165, kBoxTops[k % 8], 140, 17);
         box->setEnabled(false);
-        if (video) {
-            cbVideo[static_cast<std::size_t>(k)] = box;
-        } else if (family[2] == 'A') {
-            cbAudio[static_cast<std::size_t>(k)] = box;
-        } else {
-            cbSub[static_cast<std::size_t>(k)] = box;
-        }
+        boxes[static_cast<std::size_t>(k)] = box;
     }
 }
 
@@ -409,7 +418,7 @@ void TfMain::buildStatusBar() {
 // A click updates the model at once, so that a pass that reads a box or an
 // option at the moment of its decision sees the user's latest choice.
 void TfMain::connectModel() {
-    auto bindBoxes = [this](auto& boxes, auto& models) {
+    auto bindBoxes = [this](std::span<QCheckBox*> boxes, std::span<StreamBox> models) {
         for (std::size_t k = 0; k < boxes.size(); ++k) {
             QCheckBox* box = boxes[k];
             StreamBox* model = &models[k];
@@ -417,9 +426,9 @@ void TfMain::connectModel() {
                     [this, model](bool checked) { streamBoxToggled(*model, checked); });
         }
     };
-    bindBoxes(cbVideo, state_.boxes.video);
-    bindBoxes(cbAudio, state_.boxes.audio);
-    bindBoxes(cbSub, state_.boxes.subpicture);
+    for (StreamKind kind : kStreamKinds) {
+        bindBoxes(checkBoxes(kind), state_.boxes.of(kind));
+    }
 
     auto bindOption = [this](QCheckBox* box, bool* flag) {
         connect(box, &QCheckBox::toggled, this, [this, flag](bool checked) {
@@ -459,7 +468,7 @@ void TfMain::streamBoxToggled(StreamBox& model, bool checked) {
 
 void TfMain::syncFromModel() {
     syncing_ = true;
-    auto showBoxes = [](auto& boxes, const auto& models) {
+    auto showBoxes = [](std::span<QCheckBox*> boxes, std::span<const StreamBox> models) {
         for (std::size_t k = 0; k < boxes.size(); ++k) {
             const StreamBox& model = models[k];
             boxes[k]->setText(q(model.caption));
@@ -468,9 +477,9 @@ void TfMain::syncFromModel() {
             boxes[k]->setToolTip(streamBoxTip(*boxes[k], q(model.hint).section('|', 0, 0)));
         }
     };
-    showBoxes(cbVideo, state_.boxes.video);
-    showBoxes(cbAudio, state_.boxes.audio);
-    showBoxes(cbSub, state_.boxes.subpicture);
+    for (StreamKind kind : kStreamKinds) {
+        showBoxes(checkBoxes(kind), state_.boxes.of(kind));
+    }
 
     const Options& options = state_.options;
     auto showText = [](QLineEdit* edit, const std::string& text) {

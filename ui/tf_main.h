@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include "commands/program_state.h"
 #include "ui/anchored_layout.h"
@@ -100,7 +101,8 @@ class TfMain : public QMainWindow {
   private:
     void buildControls();
     void buildPages();
-    void buildStreamPage(QWidget* page, const char* family, int boxes, const char* caption);
+    void buildStreamPage(QWidget* page, StreamKind kind, const char* family, const char* caption);
+    std::span<QCheckBox*> checkBoxes(StreamKind kind);
     void buildXplPage(QWidget* page);
     void buildOptionsPage(QWidget* page);
     void buildStatusBar();
@@ -154,9 +156,9 @@ class TfMain : public QMainWindow {
     QStatusBar* StatusBar = nullptr;
     StatusLine* statusLine = nullptr;
     QPlainTextEdit* mMessage = nullptr;
-    std::array<QCheckBox*, 8> cbVideo{};
-    std::array<QCheckBox*, 16> cbAudio{};
-    std::array<QCheckBox*, 16> cbSub{};
+    std::array<QCheckBox*, kBoxSlots.video> cbVideo{};
+    std::array<QCheckBox*, kBoxSlots.audio> cbAudio{};
+    std::array<QCheckBox*, kBoxSlots.subpicture> cbSub{};
     QTreeWidget* tvXPL = nullptr;
     QSplitter* splXPL = nullptr;
     QPlainTextEdit* mXPL = nullptr;

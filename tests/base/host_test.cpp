@@ -75,26 +75,27 @@ TEST(ProgramState, FreshStateHoldsTheDesignValues) {
     EXPECT_EQ(state.options.eAudioExt, "mpa");
     EXPECT_EQ(state.options.eSubExt, "sup");
     EXPECT_TRUE(state.options.eWorkdir.empty());
-    EXPECT_EQ(state.boxes.video[7].caption, "Video stream");
-    EXPECT_EQ(state.boxes.audio[0].caption, "Audio stream");
-    EXPECT_EQ(state.boxes.subpicture[0].hint, "");
-    EXPECT_EQ(state.boxes.subpicture[1].hint, "Check the desired subpicture streams");
+    EXPECT_EQ(state.boxes.at(StreamKind::Video, 7).caption, "Video stream");
+    EXPECT_EQ(state.boxes.at(StreamKind::Audio, 0).caption, "Audio stream");
+    EXPECT_EQ(state.boxes.at(StreamKind::Subpicture, 0).hint, "");
+    EXPECT_EQ(state.boxes.at(StreamKind::Subpicture, 1).hint,
+              "Check the desired subpicture streams");
     EXPECT_FALSE(state.boxes.anyChecked());
 }
 
 TEST(StreamBoxes, ResetDisablesAndRecaptionsButKeepsTicksAndHints) {
     StreamBoxes boxes;
-    boxes.audio[3] = {"DD+.stream.03", "", true, true};
-    boxes.subpicture[2].enabled = true;
+    boxes.at(StreamKind::Audio, 3) = {"DD+.stream.03", "", true, true};
+    boxes.at(StreamKind::Subpicture, 2).enabled = true;
     boxes.Resetcbs();
-    EXPECT_FALSE(boxes.audio[3].enabled);
-    EXPECT_TRUE(boxes.audio[3].checked);
-    EXPECT_EQ(boxes.audio[3].caption, "No audio stream");
-    EXPECT_EQ(boxes.video[0].caption, "No video stream");
-    EXPECT_EQ(boxes.subpicture[2].caption, "No subpicture");
-    EXPECT_EQ(boxes.subpicture[2].hint, "Check the desired subpicture streams");
+    EXPECT_FALSE(boxes.at(StreamKind::Audio, 3).enabled);
+    EXPECT_TRUE(boxes.at(StreamKind::Audio, 3).checked);
+    EXPECT_EQ(boxes.at(StreamKind::Audio, 3).caption, "No audio stream");
+    EXPECT_EQ(boxes.at(StreamKind::Video, 0).caption, "No video stream");
+    EXPECT_EQ(boxes.at(StreamKind::Subpicture, 2).caption, "No subpicture");
+    EXPECT_EQ(boxes.at(StreamKind::Subpicture, 2).hint, "Check the desired subpicture streams");
     EXPECT_TRUE(boxes.anyChecked()) << "a disabled box still counts while ticked";
-    boxes.audio[3].checked = false;
+    boxes.at(StreamKind::Audio, 3).checked = false;
     EXPECT_FALSE(boxes.anyChecked());
 }
 

@@ -122,13 +122,13 @@ TEST_F(Demux, GivesBackEveryElementaryStreamByteForByte) {
 TEST_F(Demux, NamesAndOrderOfTheOutputFiles) {
     choose(writeEvo("FEATURE_1.EVO", manyStreams(2, 2).file));
     readEvoCommand(state, host);
-    for (auto& box : state.boxes.audio)
+    for (auto& box : state.boxes.of(StreamKind::Audio))
         box.checked = false;
-    for (auto& box : state.boxes.subpicture)
+    for (auto& box : state.boxes.of(StreamKind::Subpicture))
         box.checked = false;
-    state.boxes.video[1].checked = false;
-    state.boxes.audio[2].checked = true;
-    state.boxes.subpicture[15].checked = true;
+    state.boxes.at(StreamKind::Video, 1).checked = false;
+    state.boxes.at(StreamKind::Audio, 2).checked = true;
+    state.boxes.at(StreamKind::Subpicture, 15).checked = true;
 
     struct Case {
         const char* what;
@@ -193,10 +193,10 @@ TEST_F(Demux, LogOfARunOverBothFilesOfAFeature) {
     writeEvo("FEATURE_2.EVO", second.file);
     state.options.cbContinue = false;  // Read EVO of the first file alone
     readEvoCommand(state, host);
-    for (auto& box : state.boxes.audio)
+    for (auto& box : state.boxes.of(StreamKind::Audio))
         box.checked = false;
-    state.boxes.video[1].checked = false;
-    state.boxes.subpicture[15].checked = false;
+    state.boxes.at(StreamKind::Video, 1).checked = false;
+    state.boxes.at(StreamKind::Subpicture, 15).checked = false;
     state.options.cbContinue = true;
     host.lines.clear();
     demuxCommand(state, host);
@@ -255,13 +255,13 @@ TEST_F(Demux, ATickedBoxWithoutStreamStillGetsItsFile) {
     // As "Read XPL" leaves a box that its title does not list: disabled,
     // captioned "No audio stream", still ticked.
     state.boxes.Resetcbs();
-    for (auto& box : state.boxes.video)
+    for (auto& box : state.boxes.of(StreamKind::Video))
         box.checked = false;
-    for (auto& box : state.boxes.audio)
+    for (auto& box : state.boxes.of(StreamKind::Audio))
         box.checked = false;
-    for (auto& box : state.boxes.subpicture)
+    for (auto& box : state.boxes.of(StreamKind::Subpicture))
         box.checked = false;
-    state.boxes.audio[0].checked = true;
+    state.boxes.at(StreamKind::Audio, 0).checked = true;
     host.lines.clear();
     demuxCommand(state, host);
     EXPECT_TRUE(fs::exists(output("FEATURE_1.No audio stream.mpa")));
@@ -270,7 +270,7 @@ TEST_F(Demux, ATickedBoxWithoutStreamStillGetsItsFile) {
 
 TEST_F(Demux, MissingSourceCreatesNoOutput) {
     choose(videoFolder() + "/FEATURE_1.EVO");
-    state.boxes.video[0].checked = true;
+    state.boxes.at(StreamKind::Video, 0).checked = true;
     EXPECT_THROW(demuxCommand(state, host), CommandError);
     EXPECT_TRUE(fs::is_empty(outputFolder()));
     EXPECT_EQ(host.lines, Lines{"Opening file FEATURE_1.EVO"});
@@ -311,7 +311,7 @@ TEST_F(Demux, CreateErrorsReleaseTheSourceAndEmptyNothingBefore) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         state.options.eWorkdir = c.workdir;
-        state.boxes.audio[2].caption = c.caption;
+        state.boxes.at(StreamKind::Audio, 2).caption = c.caption;
         host.lines.clear();
         try {
             demuxCommand(state, host);
@@ -395,7 +395,8 @@ TEST_F(Demux, RefusesOutputsThatAreAFileItReadsOrEachOther) {
          dts, readsReason(secondFile)},
         {"two boxes with one caption",
          [&] {
-             state.boxes.audio[1].caption = state.boxes.audio[0].caption;
+             state.boxes.at(StreamKind::Audio, 1).caption =
+                 state.boxes.at(StreamKind::Audio, 0).caption;
              return true;
          },
          dd, "It is the same file as the output \"" + dd + "\"."},
@@ -523,7 +524,7 @@ TEST_F(Demux, StreamsThatAppearAfterTheFastCheckGetTheirFilesWhenAskedFor) {
     state.fastCheckLimit = kReadBufferSize;
     readEvoCommand(state, host);
     ASSERT_TRUE(state.CancelRequested) << "the read stopped at the limit";
-    ASSERT_FALSE(state.boxes.audio[3].enabled) << "and never met the late streams";
+    ASSERT_FALSE(state.boxes.at(StreamKind::Audio, 3).enabled) << "and never met the late streams";
 
     demuxCommand(state, host);
     EXPECT_EQ(sample::filesIn(outputFolder()),
@@ -556,11 +557,13 @@ TEST_F(Demux, StreamsThatAppearAfterTheFastCheckGetTheirFilesWhenAskedFor) {
     EXPECT_EQ(written[3].code, 0x8B);
     EXPECT_EQ(written[3].caption, "DTSHD.stream.03");
     EXPECT_EQ(written[3].path, output("LATE.DTSHD.stream.03.mpa"));
-    EXPECT_TRUE(state.boxes.audio[3].checked) << "a stream given a file is ticked";
-    EXPECT_EQ(state.boxes.audio[3].caption, "DTSHD.stream.03") << "and named as its file";
-    EXPECT_EQ(state.findings.audio[3].firstPts, state.findings.video[1].firstPts)
+    EXPECT_TRUE(state.boxes.at(StreamKind::Audio, 3).checked) << "a stream given a file is ticked";
+    EXPECT_EQ(state.boxes.at(StreamKind::Audio, 3).caption, "DTSHD.stream.03")
+        << "and named as its file";
+    EXPECT_EQ(state.findings.perSlot.at(StreamKind::Audio, 3).firstPts,
+              state.findings.perSlot.at(StreamKind::Video, 1).firstPts)
         << "and known with its first time stamp";
-    EXPECT_TRUE(state.findings.audio[3].firstPts.has_value());
+    EXPECT_TRUE(state.findings.perSlot.at(StreamKind::Audio, 3).firstPts.has_value());
 }
 
 // A caption that declines leaves its stream unwritten; the others still

@@ -360,9 +360,9 @@ TEST_F(PassTest, SubpictureRecordHeadersOnlyInFrontOfPacketsWithTheirOwnPts) {
     muxer.addUnit({0xBD, 0x23, {}}, unitB, 0x99);  // slot 3: box not ticked
 
     OutputFiles outputs;
-    outputs.subpicture[2] = rawStreamFile(dir.file("sub02.sup"), true);
-    outputs.subpicture[3] = rawStreamFile(dir.file("sub03.sup"), true);
-    state.boxes.subpicture[2].checked = true;
+    outputs.files.at(StreamKind::Subpicture, 2) = rawStreamFile(dir.file("sub02.sup"), true);
+    outputs.files.at(StreamKind::Subpicture, 3) = rawStreamFile(dir.file("sub03.sup"), true);
+    state.boxes.at(StreamKind::Subpicture, 2).checked = true;
     runPass(muxer.bytes(), PassMode::Demux, &outputs);
     outputs.closeAll();
 
@@ -381,12 +381,12 @@ TEST_F(PassTest, DemuxWritesOnlyTickedSlotsWithAFileOfThisRun) {
     muxer.addUnit({0xE0, {}, {}}, sample::counting(100, 3), 10);
     muxer.addUnit({0xC0, {}, {}}, sample::counting(50, 4), 10);  // MPEG audio: no slot of its own
     OutputFiles outputs;
-    outputs.audio[0] = rawStreamFile(dir.file("a0"));
-    outputs.audio[1] = rawStreamFile(dir.file("a1"));
-    state.boxes.audio[0].checked = true;
-    state.boxes.audio[1].checked = true;
-    state.boxes.video[0].checked = true;  // ticked, but its command made no file
-    state.boxes.audio[5].checked = true;
+    outputs.files.at(StreamKind::Audio, 0) = rawStreamFile(dir.file("a0"));
+    outputs.files.at(StreamKind::Audio, 1) = rawStreamFile(dir.file("a1"));
+    state.boxes.at(StreamKind::Audio, 0).checked = true;
+    state.boxes.at(StreamKind::Audio, 1).checked = true;
+    state.boxes.at(StreamKind::Video, 0).checked = true;  // ticked, but its command made no file
+    state.boxes.at(StreamKind::Audio, 5).checked = true;
     runPass(muxer.bytes(), PassMode::Demux, &outputs);
     outputs.closeAll();
     EXPECT_EQ(sample::readFile(dir.file("a0")), sample::counting(100, 1));
@@ -466,14 +466,14 @@ TEST_F(PassTest, ASharedSlotHoldsOnlyItsRegisteredStream) {
         OutputFiles outputs;
         std::unique_ptr<StreamSink>* file = nullptr;
         if (c.kind == 'v') {
-            file = &outputs.video[c.slot];
-            state.boxes.video[c.slot].checked = true;
+            file = &outputs.files.at(StreamKind::Video, c.slot);
+            state.boxes.at(StreamKind::Video, c.slot).checked = true;
         } else if (c.kind == 'a') {
-            file = &outputs.audio[c.slot];
-            state.boxes.audio[c.slot].checked = true;
+            file = &outputs.files.at(StreamKind::Audio, c.slot);
+            state.boxes.at(StreamKind::Audio, c.slot).checked = true;
         } else {
-            file = &outputs.subpicture[c.slot];
-            state.boxes.subpicture[c.slot].checked = true;
+            file = &outputs.files.at(StreamKind::Subpicture, c.slot);
+            state.boxes.at(StreamKind::Subpicture, c.slot).checked = true;
         }
         const std::string name = dir.file("slot.out");
         *file = rawStreamFile(name, c.kind == 's');
@@ -502,8 +502,8 @@ TEST_F(PassTest, ASharedVideoSlotCountsOnlyItsRegisteredStream) {
     EXPECT_EQ(state.streams.FrameCounts, (std::array<FrameCount, 2>{0, 2}));
 
     OutputFiles outputs;
-    outputs.video[1] = rawStreamFile(dir.file("v1"));
-    state.boxes.video[1].checked = true;
+    outputs.files.at(StreamKind::Video, 1) = rawStreamFile(dir.file("v1"));
+    state.boxes.at(StreamKind::Video, 1).checked = true;
     state.streams.FrameCounts = {0, 0};
     runPass(muxer.bytes(), PassMode::Demux, &outputs);
     outputs.closeAll();
@@ -523,8 +523,8 @@ TEST_F(PassTest, AVideoPacketThatNamesNoStreamIsNotWritten) {
     muxer.addRaw(sample::pack({pesPacket(unnamed)}));
     muxer.addUnit({0xFD, {}, 0x55}, vc1, 2);
     OutputFiles outputs;
-    outputs.video[0] = rawStreamFile(dir.file("v0"));
-    state.boxes.video[0].checked = true;
+    outputs.files.at(StreamKind::Video, 0) = rawStreamFile(dir.file("v0"));
+    state.boxes.at(StreamKind::Video, 0).checked = true;
     runPass(muxer.bytes(), PassMode::Demux, &outputs);
     outputs.closeAll();
     EXPECT_EQ(sample::readFile(dir.file("v0")), vc1 + vc1);

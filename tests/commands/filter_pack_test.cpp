@@ -81,15 +81,15 @@ void putInTable(ProgramState& state, const Slotted& s, bool ticked) {
             ? *s.stream.substreamId
             : (s.stream.streamIdExtension ? *s.stream.streamIdExtension : s.stream.streamId);
     if (s.kind == 'v') {
-        state.streams.VideoCodes[s.slot] = code;
-        state.boxes.video[s.slot].checked = ticked;
+        state.streams.codes.at(StreamKind::Video, s.slot) = code;
+        state.boxes.at(StreamKind::Video, s.slot).checked = ticked;
     } else if (s.kind == 'a') {
-        state.streams.AudioCodes[s.slot] = code;
-        state.boxes.audio[s.slot].checked = ticked;
+        state.streams.codes.at(StreamKind::Audio, s.slot) = code;
+        state.boxes.at(StreamKind::Audio, s.slot).checked = ticked;
     } else {
-        state.streams.SubpictureCodes[s.slot] = code;
-        if (s.slot < kSubpictureBoxes) {
-            state.boxes.subpicture[s.slot].checked = ticked;
+        state.streams.codes.at(StreamKind::Subpicture, s.slot) = code;
+        if (s.slot < kOutputSlots.subpicture) {
+            state.boxes.at(StreamKind::Subpicture, s.slot).checked = ticked;
         }
     }
 }
@@ -102,7 +102,7 @@ TEST(FilterPack, EveryClassIsLeftOutUntickedAndNumberedFromItsBaseTicked) {
             state.streams.resetForPass();
             putInTable(state, s, false);
             Bytes pack = packOf(s.stream);
-            const bool slotHasBox = s.kind != 's' || s.slot < kSubpictureBoxes;
+            const bool slotHasBox = s.kind != 's' || s.slot < kOutputSlots.subpicture;
             if (slotHasBox) {
                 EXPECT_FALSE(filter(state, pack)) << "its only stream packet is dropped";
                 EXPECT_EQ(pack, asPadding(packOf(s.stream)));
@@ -132,8 +132,8 @@ TEST(FilterPack, PacketsOfNoStreamClassPassUnchanged) {
         EXPECT_TRUE(filter(state, pack));
         EXPECT_EQ(pack, before);
     }
-    EXPECT_EQ(state.renumbering.NextVideoNumber, 0);
-    EXPECT_EQ(state.renumbering.NextAudioNumber, 0);
+    EXPECT_EQ(state.renumbering.nextNumber(StreamKind::Video), 0);
+    EXPECT_EQ(state.renumbering.nextNumber(StreamKind::Audio), 0);
 }
 
 // Every packet of a pack is looked at, not only the first: a dropped one
@@ -150,11 +150,11 @@ TEST(FilterPack, EachPacketOfAPackIsDecidedOnItsOwn) {
     };
     ProgramState state;
     state.streams.resetForPass();
-    state.streams.AudioCodes[1] = 0xC1;  // unticked
-    state.streams.AudioCodes[2] = 0x8A;
-    state.streams.SubpictureCodes[4] = 0x24;
-    state.boxes.audio[2].checked = true;
-    state.boxes.subpicture[4].checked = true;
+    state.streams.codes.at(StreamKind::Audio, 1) = 0xC1;  // unticked
+    state.streams.codes.at(StreamKind::Audio, 2) = 0x8A;
+    state.streams.codes.at(StreamKind::Subpicture, 4) = 0x24;
+    state.boxes.at(StreamKind::Audio, 2).checked = true;
+    state.boxes.at(StreamKind::Subpicture, 4).checked = true;
 
     Bytes pack = packWith(0xC1, 0x8A, 0x24);
     EXPECT_TRUE(filter(state, pack));
@@ -169,8 +169,8 @@ TEST(FilterPack, EachPacketOfAPackIsDecidedOnItsOwn) {
     EXPECT_EQ(pack.size(), sample::kPackSize);
 
     // All three dropped: the pack is left out.
-    state.boxes.audio[2].checked = false;
-    state.boxes.subpicture[4].checked = false;
+    state.boxes.at(StreamKind::Audio, 2).checked = false;
+    state.boxes.at(StreamKind::Subpicture, 4).checked = false;
     Bytes second = packWith(0xC1, 0x8A, 0x24);
     EXPECT_FALSE(filter(state, second));
 }
@@ -236,14 +236,14 @@ TEST(FilterPack, SystemHeadersStateTheTickedBoxes) {
         SCOPED_TRACE(c.what);
         ProgramState state;
         for (int k = 0; k < c.videoTicked; ++k) {
-            state.boxes.video[k].checked = true;
+            state.boxes.at(StreamKind::Video, k).checked = true;
         }
         for (int k = 0; k < c.audioTicked; ++k) {
             // A ticked box counts whether it is enabled or not.
-            state.boxes.audio[15 - k].checked = true;
-            state.boxes.audio[15 - k].enabled = k % 2 == 0;
+            state.boxes.at(StreamKind::Audio, 15 - k).checked = true;
+            state.boxes.at(StreamKind::Audio, 15 - k).enabled = k % 2 == 0;
         }
-        for (auto& box : state.boxes.subpicture) {
+        for (auto& box : state.boxes.of(StreamKind::Subpicture)) {
             box.checked = true;  // subpictures have no bound
         }
         const std::vector<std::uint8_t> entries = {0xE0, 0xBD, 0xBF};
@@ -262,9 +262,9 @@ TEST(FilterPack, SystemHeadersStateTheTickedBoxes) {
 TEST(FilterPack, BlocksThatAreNoWholePack) {
     ProgramState state;
     state.streams.resetForPass();
-    state.streams.AudioCodes[0] = 0xC0;  // unticked
-    state.streams.AudioCodes[1] = 0xC1;
-    state.boxes.audio[1].checked = true;
+    state.streams.codes.at(StreamKind::Audio, 0) = 0xC0;  // unticked
+    state.streams.codes.at(StreamKind::Audio, 1) = 0xC1;
+    state.boxes.at(StreamKind::Audio, 1).checked = true;
     Bytes first = packOf(substream(0xC1));
     ASSERT_TRUE(filter(state, first));  // 0xC1 becomes 0xC0
 

@@ -64,7 +64,7 @@ TEST(ReadEvoFindings, TheGoldenLogsValuesAsFields) {
         readEvoCommand(disc.state, disc.host);
         const PassFindings& findings = disc.state.findings;
 
-        const StreamFindings& video = findings.video[0];
+        const StreamFindings& video = findings.perSlot.at(StreamKind::Video, 0);
         EXPECT_EQ(video.code, 0x55);
         EXPECT_EQ(video.firstPts, 0x00016E3Au);
         EXPECT_EQ(video.width.has_value(), details);
@@ -78,7 +78,7 @@ TEST(ReadEvoFindings, TheGoldenLogsValuesAsFields) {
             EXPECT_EQ(video.aspectRatio, "1:1 (square samples)");
         }
 
-        const StreamFindings& ddPlus = findings.audio[1];
+        const StreamFindings& ddPlus = findings.perSlot.at(StreamKind::Audio, 1);
         EXPECT_EQ(ddPlus.code, 0xC1);
         EXPECT_EQ(ddPlus.firstPts, 0x00015F90u);
         if (details) {
@@ -87,15 +87,16 @@ TEST(ReadEvoFindings, TheGoldenLogsValuesAsFields) {
             EXPECT_EQ(ddPlus.channelMode, "3/2");
             EXPECT_EQ(ddPlus.lfe, true);
         }
-        const StreamFindings& dts = findings.audio[2];
+        const StreamFindings& dts = findings.perSlot.at(StreamKind::Audio, 2);
         EXPECT_EQ(dts.code, 0x8A);
         EXPECT_EQ(dts.firstPts, 0x00015F90u);
         EXPECT_FALSE(dts.samplingRate) << "no analyser reads DTS-HD";
 
-        EXPECT_EQ(findings.subpicture[2].code, 0x22);
-        EXPECT_EQ(findings.subpicture[2].firstPts, 0x0001A8E2u);
-        EXPECT_EQ(findings.audio[5].code, kNoStream) << "an empty slot has no findings";
-        EXPECT_FALSE(findings.audio[5].firstPts);
+        EXPECT_EQ(findings.perSlot.at(StreamKind::Subpicture, 2).code, 0x22);
+        EXPECT_EQ(findings.perSlot.at(StreamKind::Subpicture, 2).firstPts, 0x0001A8E2u);
+        EXPECT_EQ(findings.perSlot.at(StreamKind::Audio, 5).code, kNoStream)
+            << "an empty slot has no findings";
+        EXPECT_FALSE(findings.perSlot.at(StreamKind::Audio, 5).firstPts);
     }
 }
 

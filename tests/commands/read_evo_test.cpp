@@ -51,9 +51,10 @@ TEST_F(ReadEvo, ContinuesIntoTheSecondFileOfAFeature) {
     EXPECT_EQ(state.names.EVObase, "FEATURE_1_2");
     EXPECT_EQ(state.streams.FrameCounts, (std::array<tarnwick::FrameCount, 2>{7, 0}));
     // The boxes show the second file's streams: audio 0 was only in the first.
-    EXPECT_FALSE(state.boxes.audio[0].enabled);
-    EXPECT_TRUE(state.boxes.audio[1].enabled && state.boxes.audio[1].checked);
-    EXPECT_EQ(state.boxes.audio[1].caption, "DD.stream.01");
+    EXPECT_FALSE(state.boxes.at(StreamKind::Audio, 0).enabled);
+    EXPECT_TRUE(state.boxes.at(StreamKind::Audio, 1).enabled &&
+                state.boxes.at(StreamKind::Audio, 1).checked);
+    EXPECT_EQ(state.boxes.at(StreamKind::Audio, 1).caption, "DD.stream.01");
     EXPECT_EQ(host.status[0], (test::RecordingHost::StatusText{"Reading FEATURE_1.EVO ", 0}));
     EXPECT_EQ(host.status[1], (test::RecordingHost::StatusText{"Reading FEATURE_2.EVO", 0}));
     EXPECT_TRUE(state.buttons.bCheck);
@@ -157,7 +158,7 @@ TEST_F(ReadEvo, FastCheckStopEndsWithoutContinuationOrFrameCounts) {
               (Lines{"Opening file FEATURE_1.EVO", "File size: 0 Mbytes.",
                      "MPEG-2 video stream 0 found!", "DD audio stream 0 found!", "Done.", ""}));
     EXPECT_EQ(state.names.EVObase, "FEATURE_1_2") << "marked before the pass";
-    EXPECT_TRUE(state.boxes.video[0].checked);
+    EXPECT_TRUE(state.boxes.at(StreamKind::Video, 0).checked);
 }
 
 TEST_F(ReadEvo, BoxCaptionsFollowTheStreamsFound) {
@@ -173,37 +174,38 @@ TEST_F(ReadEvo, BoxCaptionsFollowTheStreamsFound) {
     choose(writeEvo("MOVIE.EVO", muxer.bytes()));
     readEvo();
     const auto& boxes = state.boxes;
-    EXPECT_EQ(boxes.video[0].caption, "VC-1.stream.0");
-    EXPECT_EQ(boxes.video[1].caption, "MPEG-2.stream.1");
-    EXPECT_EQ(boxes.audio[0].caption, "DD+.stream.00");
-    EXPECT_EQ(boxes.audio[3].caption, "DTSHD.stream.03");
-    EXPECT_EQ(boxes.audio[7].caption, "LPCM.stream.07");
-    EXPECT_EQ(boxes.subpicture[2].caption, "Subpicture.02");
-    EXPECT_EQ(boxes.subpicture[12].caption, "Ext.Subpicture.12");
+    EXPECT_EQ(boxes.at(StreamKind::Video, 0).caption, "VC-1.stream.0");
+    EXPECT_EQ(boxes.at(StreamKind::Video, 1).caption, "MPEG-2.stream.1");
+    EXPECT_EQ(boxes.at(StreamKind::Audio, 0).caption, "DD+.stream.00");
+    EXPECT_EQ(boxes.at(StreamKind::Audio, 3).caption, "DTSHD.stream.03");
+    EXPECT_EQ(boxes.at(StreamKind::Audio, 7).caption, "LPCM.stream.07");
+    EXPECT_EQ(boxes.at(StreamKind::Subpicture, 2).caption, "Subpicture.02");
+    EXPECT_EQ(boxes.at(StreamKind::Subpicture, 12).caption, "Ext.Subpicture.12");
     int enabled = 0;
-    for (const auto* family : {&boxes.audio, &boxes.subpicture}) {
-        for (const auto& box : *family) {
+    for (StreamKind kind : {StreamKind::Audio, StreamKind::Subpicture}) {
+        for (const auto& box : boxes.of(kind)) {
             EXPECT_EQ(box.enabled, box.checked);
             enabled += box.enabled;
         }
     }
     EXPECT_EQ(enabled, 5);
-    EXPECT_EQ(boxes.audio[1].caption, "No audio stream");
-    EXPECT_EQ(boxes.subpicture[0].caption, "No subpicture");
+    EXPECT_EQ(boxes.at(StreamKind::Audio, 1).caption, "No audio stream");
+    EXPECT_EQ(boxes.at(StreamKind::Subpicture, 0).caption, "No subpicture");
 }
 
 TEST_F(ReadEvo, AFileWithoutStreams) {
-    state.boxes.audio[4].checked = true;  // ticked by the user before
-    choose(writeEvo("EMPTY.EVO", sample::filled(5000, 0x00)));
+    state.boxes.at(StreamKind::Audio, 4).checked = true;  // ticked by the user before
+    choose(writeEvo("EMPTY.EVO", test::filled(5000, 0x00)));
     readEvo();
     EXPECT_EQ(host.lines, (Lines{"Opening file EMPTY.EVO", "File size: 0 Mbytes.", "Done.", ""}));
-    EXPECT_FALSE(state.boxes.audio[4].checked) << "a box without a stream is unticked";
+    EXPECT_FALSE(state.boxes.at(StreamKind::Audio, 4).checked)
+        << "a box without a stream is unticked";
     EXPECT_FALSE(state.buttons.bDemux);
     EXPECT_TRUE(state.buttons.bCheck);
 }
 
 TEST_F(ReadEvo, MissingSourceEndsWithTheOpenErrorAndBoxesReset) {
-    state.boxes.audio[0] = {"DD.stream.00", "", true, true};
+    state.boxes.at(StreamKind::Audio, 0) = {"DD.stream.00", "", true, true};
     choose(videoFolder() + "/FEATURE_1.EVO");
     try {
         readEvo();
@@ -213,8 +215,8 @@ TEST_F(ReadEvo, MissingSourceEndsWithTheOpenErrorAndBoxesReset) {
                                                  "/FEATURE_1.EVO\". " + test::noSuchFileReason());
     }
     EXPECT_EQ(host.lines, Lines{"Opening file FEATURE_1.EVO"});
-    EXPECT_FALSE(state.boxes.audio[0].enabled);
-    EXPECT_EQ(state.boxes.audio[0].caption, "No audio stream");
+    EXPECT_FALSE(state.boxes.at(StreamKind::Audio, 0).enabled);
+    EXPECT_EQ(state.boxes.at(StreamKind::Audio, 0).caption, "No audio stream");
     EXPECT_FALSE(state.buttons.bCheck) << "stays off until a source is chosen again";
 }
 

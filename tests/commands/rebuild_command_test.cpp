@@ -130,8 +130,8 @@ TEST_F(Rebuild, TheWorkedExamplePackForPack) {
     }
     choose(writeEvo("FEATURE.EVO", twin.source));
     readEvo();
-    state.boxes.audio[0].checked = false;       // Dolby Digital Plus 0xC0
-    state.boxes.subpicture[0].checked = false;  // subpicture 0x20
+    state.boxes.at(StreamKind::Audio, 0).checked = false;       // Dolby Digital Plus 0xC0
+    state.boxes.at(StreamKind::Subpicture, 0).checked = false;  // subpicture 0x20
     rebuildCommand(state, host);
 
     expectSamePacks(sample::readFile(output("FEATURE.rebuilt.EVO")), twin.rebuilt);
@@ -179,8 +179,8 @@ TEST_F(Rebuild, AfterReadXplTheUntickedStreamIsLeftOut) {
                       Bytes(playlist.begin(), playlist.end()));
     readEvo();
     readXplCommand(state, host);
-    ASSERT_EQ(state.boxes.audio[1].caption, "DD+.stream.01.cc");
-    state.boxes.audio[1].checked = false;
+    ASSERT_EQ(state.boxes.at(StreamKind::Audio, 1).caption, "DD+.stream.01.cc");
+    state.boxes.at(StreamKind::Audio, 1).checked = false;
     rebuildCommand(state, host);
     expectSamePacks(sample::readFile(output("FEATURE_1.rebuilt.EVO")), twin.rebuilt);
 }
@@ -351,12 +351,12 @@ TEST_F(Rebuild, BoxesChangedAtAProgressPointTakeEffectFromThatPack) {
     const Twin twin = roundsOfFive(3 * kPacksIn4MiB, [](int i) { return i >= kPacksIn4MiB - 1; });
     choose(writeEvo("FEATURE_1.EVO", twin.source));
     readEvo();
-    state.boxes.audio[0].checked = false;
+    state.boxes.at(StreamKind::Audio, 0).checked = false;
     host.onProcessMessages = [&] {
         if (host.messageRounds == 1) {
-            state.boxes.video[0].checked = false;
-            state.boxes.audio[1].checked = false;
-            state.boxes.audio[0].checked = true;
+            state.boxes.at(StreamKind::Video, 0).checked = false;
+            state.boxes.at(StreamKind::Audio, 1).checked = false;
+            state.boxes.at(StreamKind::Audio, 0).checked = true;
         }
         host.clockDays += 1.0 / 1440;  // a minute per 4 MiB
     };
@@ -383,7 +383,7 @@ TEST_F(Rebuild, CancelEndsTheOutputWithTheCurrentPack) {
     writeEvo("FEATURE_2.EVO", whole.source);
     state.options.cbContinue = false;
     readEvo();
-    state.boxes.audio[0].checked = false;
+    state.boxes.at(StreamKind::Audio, 0).checked = false;
     state.options.cbContinue = true;
     host.onProcessMessages = [&] { state.CancelRequested = true; };
     rebuildCommand(state, host);

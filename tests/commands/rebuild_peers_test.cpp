@@ -49,8 +49,8 @@ class RebuiltSample : public testing::Test {
         state.options.eEVOfile = source_;
         EVOadj(state);
         readEvoCommand(state, host);
-        state.boxes.audio[0].checked = false;       // DD+ 0xC0
-        state.boxes.subpicture[0].checked = false;  // subpicture 0x20
+        state.boxes.at(StreamKind::Audio, 0).checked = false;       // DD+ 0xC0
+        state.boxes.at(StreamKind::Subpicture, 0).checked = false;  // subpicture 0x20
         rebuildCommand(state, host);
         // Both files of the feature, named after a Read EVO that went on
         // into the second one.
@@ -233,7 +233,7 @@ TEST(RebuiltMultiPacketPacks, PeersReadExactlyTheKeptStreams) {
     state.options.eEVOfile = input;
     EVOadj(state);
     readEvoCommand(state, host);
-    state.boxes.audio[1].checked = false;  // AC-3 0x81
+    state.boxes.at(StreamKind::Audio, 1).checked = false;  // AC-3 0x81
     rebuildCommand(state, host);
     const std::string rebuilt = dir.file("MULTI.rebuilt.EVO");
     EXPECT_EQ(sample::readFile(rebuilt).size(), source.size()) << "every pack keeps its size";

@@ -84,13 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         // A few outputs, and a ticked box without a file: it must stay unwritten.
         tarnwick::OutputFiles outputs;
-        outputs.video[0] = tarnwick::rawStreamFile(workspace.file("v0"));
-        outputs.audio[1] = tarnwick::rawStreamFile(workspace.file("a1"));
-        outputs.subpicture[0] = tarnwick::rawStreamFile(workspace.file("s0"), true);
-        state.boxes.video[0].checked = true;
-        state.boxes.video[1].checked = true;
-        state.boxes.audio[1].checked = true;
-        state.boxes.subpicture[0].checked = true;
+        outputs.files.at(tarnwick::StreamKind::Video, 0) =
+            tarnwick::rawStreamFile(workspace.file("v0"));
+        outputs.files.at(tarnwick::StreamKind::Audio, 1) =
+            tarnwick::rawStreamFile(workspace.file("a1"));
+        outputs.files.at(tarnwick::StreamKind::Subpicture, 0) =
+            tarnwick::rawStreamFile(workspace.file("s0"), true);
+        state.boxes.at(tarnwick::StreamKind::Video, 0).checked = true;
+        state.boxes.at(tarnwick::StreamKind::Video, 1).checked = true;
+        state.boxes.at(tarnwick::StreamKind::Audio, 1).checked = true;
+        state.boxes.at(tarnwick::StreamKind::Subpicture, 0).checked = true;
         demux(state, host, tarnwick::PassMode::Demux, input, &outputs);
         outputs.closeAll();
     } catch (const tarnwick::CommandError&) {

@@ -25,19 +25,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.renumbering.reset();
     // Streams a Read EVO could have found: codes from the input, each slot's
     // box ticked by one bit.
-    state.streams.VideoCodes[0] = data[0] & 1 ? 0x55 : 0xE0;
-    state.streams.VideoCodes[1] = data[0] & 2 ? 0x56 : 0xE3;
-    for (int slot = 0; slot < tarnwick::kAudioSlots; ++slot) {
+    state.streams.codes.at(tarnwick::StreamKind::Video, 0) = data[0] & 1 ? 0x55 : 0xE0;
+    state.streams.codes.at(tarnwick::StreamKind::Video, 1) = data[0] & 2 ? 0x56 : 0xE3;
+    for (int slot = 0; slot < tarnwick::kOutputSlots.audio; ++slot) {
         static constexpr std::uint8_t kBases[] = {0x80, 0x88, 0xA0, 0xB0, 0xC0, 0xC8};
-        state.streams.AudioCodes[slot] = kBases[(data[1] + slot) % 6] | (slot & 0x07);
-        state.boxes.audio[slot].checked = (data[2] >> (slot % 8)) & 1;
+        state.streams.codes.at(tarnwick::StreamKind::Audio, slot) =
+            kBases[(data[1] + slot) % 6] | (slot & 0x07);
+        state.boxes.at(tarnwick::StreamKind::Audio, slot).checked = (data[2] >> (slot % 8)) & 1;
     }
-    for (int slot = 0; slot < tarnwick::kSubpictureBoxes; ++slot) {
-        state.streams.SubpictureCodes[slot] = (data[3] & 1 ? 0x60 : 0x20) | slot;
-        state.boxes.subpicture[slot].checked = (data[4] >> (slot % 8)) & 1;
+    for (int slot = 0; slot < tarnwick::kOutputSlots.subpicture; ++slot) {
+        state.streams.codes.at(tarnwick::StreamKind::Subpicture, slot) =
+            (data[3] & 1 ? 0x60 : 0x20) | slot;
+        state.boxes.at(tarnwick::StreamKind::Subpicture, slot).checked =
+            (data[4] >> (slot % 8)) & 1;
     }
-    state.boxes.video[0].checked = data[5] & 1;
-    state.boxes.video[1].checked = data[5] & 2;
+    state.boxes.at(tarnwick::StreamKind::Video, 0).checked = data[5] & 1;
+    state.boxes.at(tarnwick::StreamKind::Video, 1).checked = data[5] & 2;
     data += kSetup;
     size -= kSetup;
 

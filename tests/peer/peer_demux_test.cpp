@@ -71,7 +71,8 @@ TEST_F(PeerDemux, Mpeg2VideoAndAc3AudioMatchFfmpegStreamCopy) {
            shellQuote(dir.file("ff.ac3")));
 
     demuxWithTarnwick(source);
-    EXPECT_TRUE(state.boxes.subpicture[0].enabled) << "the subtitle stream was found";
+    EXPECT_TRUE(state.boxes.at(StreamKind::Subpicture, 0).enabled)
+        << "the subtitle stream was found";
     const Bytes video = output("MOVIE.MPEG-2.stream.0.mpv");
     const Bytes audio = output("MOVIE.DD.stream.00.mpa");
     EXPECT_GT(video.size(), 10000u);

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/errors.h"
@@ -33,12 +35,10 @@ class HostilePlaylist : public testing::Test, public test::DiscFixture {
     void writePlaylist(const std::string& text) { test::writeText(playlistPath(), text); }
     void readGarbage(const std::string& text);
     std::size_t enabledBoxes() const {
-        auto enabled = [](const StreamBox& box) { return box.enabled; };
-        const StreamBoxes& b = state.boxes;
-        return static_cast<std::size_t>(
-            std::count_if(b.video.begin(), b.video.end(), enabled) +
-            std::count_if(b.audio.begin(), b.audio.end(), enabled) +
-            std::count_if(b.subpicture.begin(), b.subpicture.end(), enabled));
+        std::size_t enabled = 0;
+        state.boxes.forEach(
+            [&enabled](StreamKind, int, const StreamBox& box) { enabled += box.enabled ? 1 : 0; });
+        return enabled;
     }
 };
 
@@ -89,9 +89,7 @@ TEST_F(HostilePlaylist, NumbersOutsideTheirRangeArePassedOver) {
     }
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
-        state.codecs.VideoCodecs.fill("kept");
-        state.codecs.AudioCodecs.fill("kept");
-        state.codecs.SubpictureCodecs.fill("kept");
+        state.codecs.names.fill("kept");
         host.lines.clear();
         writePlaylist(text);
         readXplCommand(state, host);
@@ -99,9 +97,9 @@ TEST_F(HostilePlaylist, NumbersOutsideTheirRangeArePassedOver) {
                   (Lines{"Open VPLST000.XPL", "Filesize: " + std::to_string(text.size()) + " bytes",
                          "VC-1.stream.0 found!", "DD+.6ch.stream.00.en found!",
                          "2bitRLE.stream.00.en found!", "Done.", ""}));
-        for (const auto* table : {&state.codecs.VideoCodecs, &state.codecs.AudioCodecs,
-                                  &state.codecs.SubpictureCodecs}) {
-            EXPECT_TRUE(std::all_of(table->begin() + 1, table->end(),
+        for (StreamKind kind : kStreamKinds) {
+            const std::span<const std::string> table = std::as_const(state.codecs.names).of(kind);
+            EXPECT_TRUE(std::all_of(table.begin() + 1, table.end(),
                                     [](const std::string& entry) { return entry == "kept"; }));
         }
         EXPECT_EQ(enabledBoxes(), 3u);
@@ -119,7 +117,8 @@ TEST_F(HostilePlaylist, AFiftyMegabyteTag) {
     readXplCommand(state, host);
     ASSERT_EQ(state.playlist.tags.size(), 1u);
     EXPECT_EQ(state.playlist.tags[0].size(), text.size() - 1);
-    EXPECT_EQ(state.codecs.AudioCodecs[1], "HUGE") << "a value out of reach is empty";
+    EXPECT_EQ(state.codecs.names.at(StreamKind::Audio, 1), "HUGE")
+        << "a value out of reach is empty";
     EXPECT_EQ(host.lines.size(), 4u) << "the name on the first line counts as not found";
     EXPECT_EQ(host.status.size(), (text.size() + kReadBufferSize - 1) / kReadBufferSize + 2);
 }
@@ -163,7 +162,7 @@ TEST_F(HostilePlaylist, ATreeBeyondTheBudgetIsAnErrorNotAnExhaustedMemory) {
     }
     EXPECT_EQ(state.playlist.tree, earlier);
     EXPECT_EQ(state.playlist.tags.size(), 20005u) << "the title's list";
-    EXPECT_TRUE(state.boxes.audio[0].checked);
+    EXPECT_TRUE(state.boxes.at(StreamKind::Audio, 0).checked);
     EXPECT_TRUE(state.buttons.bDemux) << "the tick set before the error counts";
     EXPECT_TRUE(state.buttons.bReadXPL);
     // With room enough, the same title is shown whole.
@@ -266,7 +265,7 @@ TEST_F(HostilePlaylist, LabelsNeverNameFilesOutsideTheOutputFolder) {
     state.options.cbDetails = false;
     readEvoCommand(state, host);
     readXplCommand(state, host);
-    ASSERT_EQ(state.boxes.audio[1].caption, "DD.stream.01.../../../escaped");
+    ASSERT_EQ(state.boxes.at(StreamKind::Audio, 1).caption, "DD.stream.01.../../../escaped");
 
     try {
         demuxCommand(state, host);
@@ -278,7 +277,7 @@ TEST_F(HostilePlaylist, LabelsNeverNameFilesOutsideTheOutputFolder) {
                       test::invalidNameReason());
     }
     // Unticking the box leaves the harmless ".." label, which stays a name.
-    state.boxes.audio[1].checked = false;
+    state.boxes.at(StreamKind::Audio, 1).checked = false;
     demuxCommand(state, host);
 
     std::vector<std::string> written;

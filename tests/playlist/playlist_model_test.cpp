@@ -519,8 +519,8 @@ TEST(PlaylistModel, OddItemsAndTitleNumbers) {
         "<TitleSet><Title titleNumber=\"9\"/></TitleSet>\n"
         "</Playlist>\n",
         "x");
-    EXPECT_EQ(playlist.codecs.AudioCodecs[1], "MLP.8ch");  // the later item wins
-    EXPECT_EQ(playlist.codecs.AudioCodecs[0], "");
+    EXPECT_EQ(playlist.codecs.names.at(StreamKind::Audio, 1), "MLP.8ch");  // the later item wins
+    EXPECT_EQ(playlist.codecs.names.at(StreamKind::Audio, 0), "");
     std::vector<int> numbers;
     for (const Title& title : playlist.titles) {
         numbers.push_back(title.number);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ class ReadXpl : public testing::Test, public test::DiscFixture {
     std::string filesizeLine() const {
         return "Filesize: " + std::to_string(fs::file_size(playlistPath())) + " bytes";
     }
-    const StreamBox& audio(int k) const { return state.boxes.audio[k]; }
+    const StreamBox& audio(int k) const { return state.boxes.at(StreamKind::Audio, k); }
 };
 
 TEST_F(ReadXpl, ShowsTheTitleThatPlaysTheSource) {
@@ -89,11 +90,11 @@ TEST_F(ReadXpl, ShowsTheTitleThatPlaysTheSource) {
 
     // Boxes of the listed tracks: enabled, ticked, captioned; audio and
     // subpicture boxes also get the label as hint, the video box keeps its own.
-    const StreamBox& video = state.boxes.video[0];
+    const StreamBox& video = state.boxes.at(StreamKind::Video, 0);
     EXPECT_TRUE(video.enabled && video.checked);
     EXPECT_EQ(video.caption, "VC-1.stream.0");
     EXPECT_EQ(video.hint, "");
-    EXPECT_FALSE(state.boxes.video[1].enabled);
+    EXPECT_FALSE(state.boxes.at(StreamKind::Video, 1).enabled);
     for (int k : {0, 1, 2, 3, 5}) {
         SCOPED_TRACE(k);
         EXPECT_TRUE(audio(k).enabled && audio(k).checked);
@@ -102,28 +103,30 @@ TEST_F(ReadXpl, ShowsTheTitleThatPlaysTheSource) {
     EXPECT_EQ(audio(3).caption, "DD+.2ch.stream.03.Director Commentary");
     EXPECT_FALSE(audio(4).enabled);
     EXPECT_EQ(audio(4).caption, "No audio stream");
-    EXPECT_EQ(state.boxes.subpicture[2].caption, "8bitRLE.stream.02.es");
-    EXPECT_EQ(state.boxes.subpicture[2].hint, "8bitRLE.stream.02.es");
-    EXPECT_FALSE(state.boxes.subpicture[3].enabled);
+    EXPECT_EQ(state.boxes.at(StreamKind::Subpicture, 2).caption, "8bitRLE.stream.02.es");
+    EXPECT_EQ(state.boxes.at(StreamKind::Subpicture, 2).hint, "8bitRLE.stream.02.es");
+    EXPECT_FALSE(state.boxes.at(StreamKind::Subpicture, 3).enabled);
 
     // The listed tracks are marked in a table of their own; the stream table
     // keeps the codes it had (none yet: every entry is 0 at program start).
     const ListedTracks& listed = state.listedTracks;
-    EXPECT_TRUE(listed.video[0]);
-    EXPECT_FALSE(listed.video[1]);
-    EXPECT_TRUE(listed.audio[5]);
-    EXPECT_FALSE(listed.audio[4]);
-    EXPECT_TRUE(listed.subpicture[2]);
-    EXPECT_FALSE(listed.subpicture[3]);
+    EXPECT_TRUE(listed.at(StreamKind::Video, 0));
+    EXPECT_FALSE(listed.at(StreamKind::Video, 1));
+    EXPECT_TRUE(listed.at(StreamKind::Audio, 5));
+    EXPECT_FALSE(listed.at(StreamKind::Audio, 4));
+    EXPECT_TRUE(listed.at(StreamKind::Subpicture, 2));
+    EXPECT_FALSE(listed.at(StreamKind::Subpicture, 3));
     const StreamTable& table = state.streams;
-    for (const auto* codes : {&table.AudioCodes, &table.VideoCodes}) {
-        EXPECT_TRUE(std::all_of(codes->begin(), codes->end(), [](StreamCode c) { return c == 0; }));
+    for (StreamKind kind : {StreamKind::Audio, StreamKind::Video}) {
+        const std::span<const StreamCode> codes = table.codes.of(kind);
+        EXPECT_TRUE(std::all_of(codes.begin(), codes.end(), [](StreamCode c) { return c == 0; }));
     }
-    EXPECT_TRUE(std::all_of(table.SubpictureCodes.begin(), table.SubpictureCodes.end(),
+    const std::span<const StreamCode> subpictureCodes = table.codes.of(StreamKind::Subpicture);
+    EXPECT_TRUE(std::all_of(subpictureCodes.begin(), subpictureCodes.end(),
                             [](StreamCode c) { return c == 0; }));
 
-    EXPECT_EQ(state.codecs.AudioCodecs[3], "MLP.8ch");
-    EXPECT_EQ(state.codecs.SubpictureCodecs[1], "8bitRLE");
+    EXPECT_EQ(state.codecs.names.at(StreamKind::Audio, 3), "MLP.8ch");
+    EXPECT_EQ(state.codecs.names.at(StreamKind::Subpicture, 1), "8bitRLE");
     EXPECT_TRUE(state.buttons.bReadXPL);
     EXPECT_TRUE(state.buttons.bDemux) << "a tick set by the command counts as a click";
     EXPECT_EQ(host.pages, std::vector<int>{4});
@@ -216,9 +219,9 @@ TEST_F(ReadXpl, StreamsTheTitleListsNoTrackForKeepTheirReadEvoBoxes) {
     choose(writeEvo("MOVIE.EVO", muxer.bytes()));
     state.options.cbDetails = false;
     readEvoCommand(state, host);
-    state.boxes.audio[3].checked = false;  // by the user
+    state.boxes.at(StreamKind::Audio, 3).checked = false;  // by the user
     // A box that an earlier Read XPL showed for a track the source lacks.
-    state.boxes.audio[7] = {"DD.stream.07.de", "DD.stream.07.de", true, false};
+    state.boxes.at(StreamKind::Audio, 7) = {"DD.stream.07.de", "DD.stream.07.de", true, false};
     readXpl();
 
     struct Box {
@@ -236,8 +239,9 @@ TEST_F(ReadXpl, StreamsTheTitleListsNoTrackForKeepTheirReadEvoBoxes) {
         EXPECT_EQ(audio(static_cast<int>(k)).enabled, expected[k].enabled);
         EXPECT_EQ(audio(static_cast<int>(k)).checked, expected[k].checked);
     }
-    EXPECT_EQ(state.boxes.video[0].caption, "MPEG-2.stream.0");
-    EXPECT_TRUE(state.boxes.video[0].enabled && state.boxes.video[0].checked);
+    EXPECT_EQ(state.boxes.at(StreamKind::Video, 0).caption, "MPEG-2.stream.0");
+    EXPECT_TRUE(state.boxes.at(StreamKind::Video, 0).enabled &&
+                state.boxes.at(StreamKind::Video, 0).checked);
     EXPECT_FALSE(audio(7).enabled);
     EXPECT_EQ(audio(7).caption, "No audio stream");
 
@@ -286,9 +290,9 @@ TEST_F(ReadXpl, ATitleThatIsNotFoundChangesNeitherTreeNorBoxes) {
         // Boxes as "Read EVO" left them: a stream it found, and a tick on
         // a slot where it found none.
         disc.state.streams.resetForPass();
-        disc.state.streams.AudioCodes[0] = 0x80;
-        disc.state.boxes.audio[0] = {"DD.stream.00", "", true, true};
-        disc.state.boxes.audio[1] = {"DD.stream.01.en", "", true, true};
+        disc.state.streams.codes.at(StreamKind::Audio, 0) = 0x80;
+        disc.state.boxes.at(StreamKind::Audio, 0) = {"DD.stream.00", "", true, true};
+        disc.state.boxes.at(StreamKind::Audio, 1) = {"DD.stream.01.en", "", true, true};
         readXplCommand(disc.state, disc.host);
 
         EXPECT_EQ(
@@ -297,14 +301,15 @@ TEST_F(ReadXpl, ATitleThatIsNotFoundChangesNeitherTreeNorBoxes) {
                    "Filesize: " + std::to_string(fs::file_size(path)) + " bytes", "Done.", ""}));
         EXPECT_EQ(disc.state.playlist.tree, c.source != nullptr ? earlier : kDesignTree);
         EXPECT_EQ(disc.state.playlist.tags.size(), c.tags) << "the whole list";
-        const StreamBox& found = disc.state.boxes.audio[0];
+        const StreamBox& found = disc.state.boxes.at(StreamKind::Audio, 0);
         EXPECT_TRUE(found.enabled && found.checked);
         EXPECT_EQ(found.caption, "DD.stream.00");
-        const StreamBox& none = disc.state.boxes.audio[1];
+        const StreamBox& none = disc.state.boxes.at(StreamKind::Audio, 1);
         EXPECT_FALSE(none.enabled);
         EXPECT_TRUE(none.checked) << "the reset keeps ticks";
         EXPECT_EQ(none.caption, "No audio stream");
-        EXPECT_EQ(disc.state.streams.AudioCodes[0], 0x80) << "the code of the last pass stays";
+        EXPECT_EQ(disc.state.streams.codes.at(StreamKind::Audio, 0), 0x80)
+            << "the code of the last pass stays";
         EXPECT_TRUE(disc.state.buttons.bReadXPL);
     }
 }
@@ -343,13 +348,13 @@ TEST_F(ReadXpl, KeepsTheCodesOfTheLastPassAndListsAfreshEachTime) {
     // Codes in every slot, as a pass over a busy source leaves them.
     StreamTable& table = state.streams;
     table.resetForPass();
-    table.VideoCodes[0] = 0x55;
-    table.VideoCodes[1] = 0xE1;
-    for (int k = 0; k < kAudioSlots; ++k) {
-        table.AudioCodes[k] = 0xC0 + k;
+    table.codes.at(StreamKind::Video, 0) = 0x55;
+    table.codes.at(StreamKind::Video, 1) = 0xE1;
+    for (int k = 0; k < kStreamSlots.audio; ++k) {
+        table.codes.at(StreamKind::Audio, k) = 0xC0 + k;
     }
-    for (int k = 0; k < kSubpictureSlots; ++k) {
-        table.SubpictureCodes[k] = 0x20 + k;
+    for (int k = 0; k < kStreamSlots.subpicture; ++k) {
+        table.codes.at(StreamKind::Subpicture, k) = 0x20 + k;
     }
     const StreamTable before = table;
     readXpl();
@@ -358,9 +363,7 @@ TEST_F(ReadXpl, KeepsTheCodesOfTheLastPassAndListsAfreshEachTime) {
     host.lines.clear();
     readXpl();
     EXPECT_EQ(host.lines, first) << "each read marks its tracks afresh";
-    EXPECT_EQ(table.VideoCodes, before.VideoCodes);
-    EXPECT_EQ(table.AudioCodes, before.AudioCodes);
-    EXPECT_EQ(table.SubpictureCodes, before.SubpictureCodes);
+    EXPECT_EQ(table.codes, before.codes);
 }
 
 TEST_F(ReadXpl, CodecTablesOutliveTheCommand) {
@@ -375,7 +378,7 @@ TEST_F(ReadXpl, CodecTablesOutliveTheCommand) {
         "</Title>\n</Playlist>\n");
     readXpl();
     EXPECT_EQ(audio(0).caption, "MLP.8ch.stream.00.de");
-    EXPECT_EQ(state.boxes.subpicture[0].caption, "8bitRLE.stream.00.de");
+    EXPECT_EQ(state.boxes.at(StreamKind::Subpicture, 0).caption, "8bitRLE.stream.00.de");
     // No playlist name: no "Title: " line; the title's own holders start empty.
     EXPECT_EQ(state.playlist.tree[0].children, leaves({"Name: ", "Duration: "}));
 }
@@ -411,7 +414,7 @@ TEST_F(ReadXpl, AnIndexThatIsNoIntegerEndsTheCommand) {
 
 TEST_F(ReadXpl, AMissingFileEndsTheCommandWithTheButtonOff) {
     chooseSource("FEATURE_1.EVO");
-    state.boxes.audio[1] = {"DD.stream.01", "", true, true};
+    state.boxes.at(StreamKind::Audio, 1) = {"DD.stream.01", "", true, true};
     state.playlist.tags = {"<kept>"};
     try {
         readXpl();

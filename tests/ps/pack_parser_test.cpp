@@ -64,7 +64,7 @@ TEST(PackParser, WorkedPrivateStream1PackGivesOneDolbyDigitalPlusChunk) {
     EXPECT_EQ(input[static_cast<std::size_t>(chunk.offset)], 0x0B);
     EXPECT_EQ(input[static_cast<std::size_t>(chunk.offset) + 1], 0x77);
     EXPECT_EQ(chunk.audioFirstPts, 0u);
-    EXPECT_EQ(run.table.AudioCodes[0], 0xC0);
+    EXPECT_EQ(run.table.codes.at(StreamKind::Audio, 0), 0xC0);
     EXPECT_EQ(run.lines, Lines{"DD+ audio stream 0 found!"});
 }
 
@@ -145,8 +145,8 @@ TEST(PackParser, VideoStreamsAndTheirRegistration) {
     const auto run = runParser(input);
     EXPECT_EQ(run.lines, (Lines{"MPEG-2 video stream 1 found!", "VC-1 video stream 0 found!"}))
         << "H.264 0xE2 and VC-1 0x56 find their slots taken";
-    EXPECT_EQ(run.table.VideoCodes[0], 0x55);
-    EXPECT_EQ(run.table.VideoCodes[1], 0xE1);
+    EXPECT_EQ(run.table.codes.at(StreamKind::Video, 0), 0x55);
+    EXPECT_EQ(run.table.codes.at(StreamKind::Video, 1), 0xE1);
     ASSERT_EQ(run.chunks.size(), 4u);
     EXPECT_EQ(run.chunks[0].videoCoding, VideoCoding::Mpeg2);
     EXPECT_EQ(run.chunks[1].videoCoding, VideoCoding::Vc1);
@@ -188,7 +188,7 @@ TEST(PackParser, VideoPayloadWithoutSlotTouchesNoTableEntry) {
     ASSERT_EQ(run.chunks.size(), 1u);
     EXPECT_EQ(run.chunks[0].kind, PayloadKind::Video);
     EXPECT_EQ(run.chunks[0].videoSlot, -1);
-    for (StreamCode code : run.table.VideoCodes)
+    for (StreamCode code : run.table.codes.of(StreamKind::Video))
         EXPECT_EQ(code, -1);
     EXPECT_TRUE(run.lines.empty());
 }
@@ -256,7 +256,7 @@ TEST(PackParser, DolbyDigitalAndDtsHdShareASlot) {
     const auto run =
         runParser(sample::privateStream1(0x81, dd, 100) + sample::privateStream1(0x89, dts, 200));
     EXPECT_EQ(run.lines, Lines{"DD audio stream 1 found!"});
-    EXPECT_EQ(run.table.AudioCodes[1], 0x81);
+    EXPECT_EQ(run.table.codes.at(StreamKind::Audio, 1), 0x81);
     EXPECT_EQ(run.payloads.at({PayloadKind::Audio, 1}), dd + dts);
     ASSERT_EQ(run.chunks.size(), 2u);
     EXPECT_EQ(run.chunks[1].audioCoding, AudioCoding::DtsHd);
@@ -371,7 +371,8 @@ TEST(PackParser, SubpictureTimeStampIsConsumedInCheckModeOnly) {
     EXPECT_TRUE(demux.chunks[0].packetHasPts);
     EXPECT_EQ(demux.chunks[0].packetPts, 0x123u);
     EXPECT_TRUE(demux.lines.empty());
-    EXPECT_EQ(demux.table.SubpictureCodes[2], 0x22) << "registration happens in both modes";
+    EXPECT_EQ(demux.table.codes.at(StreamKind::Subpicture, 2), 0x22)
+        << "registration happens in both modes";
 }
 
 TEST(PackParser, ChunksTellTheirPacketsOwnPtsAndFirstChunk) {

@@ -63,9 +63,7 @@ Bytes denseMix() {
 void expectSameResult(const test::ParserRun& a, const test::ParserRun& b) {
     EXPECT_EQ(a.lines, b.lines);
     EXPECT_EQ(a.payloads, b.payloads);
-    EXPECT_EQ(a.table.VideoCodes, b.table.VideoCodes);
-    EXPECT_EQ(a.table.AudioCodes, b.table.AudioCodes);
-    EXPECT_EQ(a.table.SubpictureCodes, b.table.SubpictureCodes);
+    EXPECT_EQ(a.table.codes, b.table.codes);
 }
 
 void expectChunksInBounds(const test::ParserRun& run, std::size_t size) {
@@ -227,8 +225,8 @@ TEST(ParserDamage, DamagedPesLengthsFallBackIntoStep) {
         for (std::size_t cut : {std::size_t{0}, std::size_t{7}, std::size_t{14}, std::size_t{20}}) {
             const auto run = runParser(input, {cut});
             expectChunksInBounds(run, input.size());
-            EXPECT_EQ(run.table.AudioCodes[0], 0x80);
-            EXPECT_EQ(run.payloads.at({PayloadKind::Audio, 0}), sample::counting(50, 0x30));
+            EXPECT_EQ(run.table.codes.at(StreamKind::Audio, 0), 0x80);
+            EXPECT_EQ(run.payloads.at({PayloadKind::Audio, 0}), test::counting(50, 0x30));
         }
     }
     // A damaged length in a private stream 1 packet, which still has a

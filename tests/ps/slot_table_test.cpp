@@ -36,5 +36,25 @@ TEST(SlotTable, EachKindHasItsOwnSlotsInOrder) {
     EXPECT_EQ(visited, expected);
 }
 
+TEST(SlotTable, CountsNarrowPerKindAndHoldOnlyTheirOwnSlots) {
+    constexpr SlotCounts narrowed = SlotCounts{8, 3, 16}.within(SlotCounts{2, 16, 32});
+    EXPECT_EQ(narrowed.of(StreamKind::Video), 2);
+    EXPECT_EQ(narrowed.of(StreamKind::Audio), 3);
+    EXPECT_EQ(narrowed.of(StreamKind::Subpicture), 16);
+
+    EXPECT_FALSE(narrowed.holds(StreamKind::Video, -1));
+    EXPECT_TRUE(narrowed.holds(StreamKind::Video, 1));
+    EXPECT_FALSE(narrowed.holds(StreamKind::Video, 2));
+    EXPECT_TRUE(narrowed.holds(StreamKind::Subpicture, 15));
+    EXPECT_FALSE(narrowed.holds(StreamKind::Subpicture, 16));
+
+    std::vector<std::pair<StreamKind, int>> visited;
+    forEachSlot(SlotCounts{0, 1, 2},
+                [&](StreamKind kind, int slot) { visited.emplace_back(kind, slot); });
+    const std::vector<std::pair<StreamKind, int>> expected = {
+        {StreamKind::Audio, 0}, {StreamKind::Subpicture, 0}, {StreamKind::Subpicture, 1}};
+    EXPECT_EQ(visited, expected);
+}
+
 }  // namespace
 }  // namespace tarnwick

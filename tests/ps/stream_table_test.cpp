@@ -16,18 +16,18 @@ using test::RecordingHost;
 TEST(StreamTable, PassResetSetsCodesFlagsAndAudioTablesButNotFrameCounts) {
     StreamTable table;
     table.FrameCounts = {7, 9};
-    table.AudioFirstPtsShown[3] = true;
-    table.VideoFirstPtsShown[1] = true;
+    table.firstPtsShown.at(StreamKind::Audio, 3) = true;
+    table.firstPtsShown.at(StreamKind::Video, 1) = true;
     table.resetForPass();
 
-    for (StreamCode code : table.VideoCodes)
+    for (StreamCode code : table.codes.of(StreamKind::Video))
         EXPECT_EQ(code, -1);
-    for (StreamCode code : table.AudioCodes)
+    for (StreamCode code : table.codes.of(StreamKind::Audio))
         EXPECT_EQ(code, -1);
-    for (StreamCode code : table.SubpictureCodes)
+    for (StreamCode code : table.codes.of(StreamKind::Subpicture))
         EXPECT_EQ(code, -1);
-    EXPECT_FALSE(table.AudioFirstPtsShown[3]);
-    EXPECT_FALSE(table.VideoFirstPtsShown[1]);
+    EXPECT_FALSE(table.firstPtsShown.at(StreamKind::Audio, 3));
+    EXPECT_FALSE(table.firstPtsShown.at(StreamKind::Video, 1));
     EXPECT_EQ(table.AudioSampleRates, (std::array<std::int32_t, 4>{48000, 44100, 32000, 0}));
     EXPECT_EQ(table.AudioBitRates[0], 32000);
     EXPECT_EQ(table.AudioBitRates[14], 384000);
@@ -37,8 +37,8 @@ TEST(StreamTable, PassResetSetsCodesFlagsAndAudioTablesButNotFrameCounts) {
 
 TEST(StreamTable, StartsAllZeroBeforeTheFirstPass) {
     StreamTable table;
-    EXPECT_EQ(table.VideoCodes[0], 0);
-    EXPECT_EQ(table.AudioCodes[15], 0);
+    EXPECT_EQ(table.codes.at(StreamKind::Video, 0), 0);
+    EXPECT_EQ(table.codes.at(StreamKind::Audio, 15), 0);
     EXPECT_EQ(table.AudioSampleRates[0], 0);
 }
 
@@ -97,7 +97,7 @@ TEST(StreamTable, SubpictureRegistrationLogsItsFirstPtsOnlyWithDetails) {
     EXPECT_EQ(host.lines,
               (std::vector<std::string>{"Subpicture stream 21 found!", "   First PTS = 0001ABCD",
                                         "Subpicture stream 2 found!"}));
-    EXPECT_EQ(table.SubpictureCodes[21], 0x35);
+    EXPECT_EQ(table.codes.at(StreamKind::Subpicture, 21), 0x35);
 }
 
 TEST(StreamTable, FirstIdOfASlotKeepsItAcrossCodings) {
@@ -106,10 +106,10 @@ TEST(StreamTable, FirstIdOfASlotKeepsItAcrossCodings) {
     RecordingHost host;
     EXPECT_TRUE(table.registerAudio(AudioCoding::DolbyDigital, 1, 0x81, {&host, true}));
     EXPECT_FALSE(table.registerAudio(AudioCoding::DtsHd, 1, 0x89, {&host, true}));
-    EXPECT_EQ(table.AudioCodes[1], 0x81);
+    EXPECT_EQ(table.codes.at(StreamKind::Audio, 1), 0x81);
     EXPECT_TRUE(table.registerVc1Video(1, 0x56, {&host, true}));
     EXPECT_FALSE(table.registerMpeg2Video(1, 0xE1, {&host, true}));
-    EXPECT_EQ(table.VideoCodes[1], 0x56);
+    EXPECT_EQ(table.codes.at(StreamKind::Video, 1), 0x56);
     EXPECT_EQ(host.lines,
               (std::vector<std::string>{"DD audio stream 1 found!", "VC-1 video stream 1 found!"}));
 }
@@ -121,7 +121,7 @@ TEST(StreamTable, RegistrationOutsideTheSlotsTouchesNothing) {
     EXPECT_FALSE(table.registerVc1Video(2, 0x57, {}));
     EXPECT_FALSE(table.registerAudio(AudioCoding::Lpcm, 16, 0xA0, {}));
     EXPECT_FALSE(table.registerSubpicture(32, 0x20, 0, {}));
-    EXPECT_EQ(table.VideoCodes[2], -1);
+    EXPECT_EQ(table.codes.at(StreamKind::Video, 2), -1);
 }
 
 TEST(StreamTable, NameHelpers) {

@@ -287,10 +287,11 @@ TEST_F(Window, TheOuterWindowIsNoSmallerThanTheDesignMinimum) {
 
 TEST_F(Window, TickingBoxesSwitchesDemux) {
     window->show();
-    state->boxes.audio[3].enabled = true;
+    state->boxes.at(StreamKind::Audio, 3).enabled = true;
     window->syncFromModel();
     window->cbAudio[3]->click();
-    EXPECT_TRUE(state->boxes.audio[3].checked) << "a click reaches the model at once";
+    EXPECT_TRUE(state->boxes.at(StreamKind::Audio, 3).checked)
+        << "a click reaches the model at once";
     EXPECT_TRUE(window->bDemux->isEnabled());
     window->cbAudio[3]->click();
     EXPECT_FALSE(window->bDemux->isEnabled());
@@ -588,12 +589,15 @@ TEST_F(Window, TheStatusBarKeepsTheRemainingTimeVisible) {
 // stays there.
 TEST_F(Window, ACutStreamCaptionShowsWholeInTheTooltip) {
     const std::string longLabel = "DD+.6ch.stream.01.Director's commentary with the crew";
-    state->boxes.audio[1].caption = longLabel;
-    state->boxes.audio[2].caption = "DD+.stream.02";
-    state->boxes.subpicture[3].caption = "2bitRLE.stream.03.Commentary subtitles, English";
-    state->boxes.subpicture[4].caption = "Subpicture.04";
-    state->boxes.subpicture[5].caption = "2bitRLE.stream.05.Audio description track";
-    state->boxes.subpicture[5].hint = state->boxes.subpicture[5].caption;
+    state->boxes.at(StreamKind::Audio, 1).caption = longLabel;
+    state->boxes.at(StreamKind::Audio, 2).caption = "DD+.stream.02";
+    state->boxes.at(StreamKind::Subpicture, 3).caption =
+        "2bitRLE.stream.03.Commentary subtitles, English";
+    state->boxes.at(StreamKind::Subpicture, 4).caption = "Subpicture.04";
+    state->boxes.at(StreamKind::Subpicture, 5).caption =
+        "2bitRLE.stream.05.Audio description track";
+    state->boxes.at(StreamKind::Subpicture, 5).hint =
+        state->boxes.at(StreamKind::Subpicture, 5).caption;
     window->syncFromModel();
     window->show();
     ASSERT_GT(window->cbAudio[1]->sizeHint().width(), window->cbAudio[1]->width());
@@ -626,9 +630,9 @@ TEST_F(Window, TabWalksTheDesignOrderBothWays) {
     showWindow();
     ASSERT_TRUE(window->isActiveWindow());
     state->buttons = CommandButtons{true, true, true, true, true};
-    state->boxes.video[0].enabled = true;
-    state->boxes.audio[0].enabled = true;
-    state->boxes.audio[9].enabled = true;
+    state->boxes.at(StreamKind::Video, 0).enabled = true;
+    state->boxes.at(StreamKind::Audio, 0).enabled = true;
+    state->boxes.at(StreamKind::Audio, 9).enabled = true;
     window->syncFromModel();
     const QStringList head = {"eEVOfile", "bCheck", "eXPLfile", "bDemux", "PageControl"};
     const QStringList tail = {"bReadXPL", "bCancel", "bbEVO", "bbXPL", "bRebuild", "eEVOfile"};
