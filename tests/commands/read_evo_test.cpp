@@ -195,7 +195,7 @@ TEST_F(ReadEvo, BoxCaptionsFollowTheStreamsFound) {
 
 TEST_F(ReadEvo, AFileWithoutStreams) {
     state.boxes.at(StreamKind::Audio, 4).checked = true;  // ticked by the user before
-    choose(writeEvo("EMPTY.EVO", test::filled(5000, 0x00)));
+    choose(writeEvo("EMPTY.EVO", sample::filled(5000, 0x00)));
     readEvo();
     EXPECT_EQ(host.lines, (Lines{"Opening file EMPTY.EVO", "File size: 0 Mbytes.", "Done.", ""}));
     EXPECT_FALSE(state.boxes.at(StreamKind::Audio, 4).checked)

@@ -226,7 +226,7 @@ TEST(ParserDamage, DamagedPesLengthsFallBackIntoStep) {
             const auto run = runParser(input, {cut});
             expectChunksInBounds(run, input.size());
             EXPECT_EQ(run.table.codes.at(StreamKind::Audio, 0), 0x80);
-            EXPECT_EQ(run.payloads.at({PayloadKind::Audio, 0}), test::counting(50, 0x30));
+            EXPECT_EQ(run.payloads.at({PayloadKind::Audio, 0}), sample::counting(50, 0x30));
         }
     }
     // A damaged length in a private stream 1 packet, which still has a
