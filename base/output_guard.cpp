@@ -109,12 +109,12 @@ std::string outputLockFile(const std::string& prefix) {
     return folderPart(prefix) + "." + fileNamePart(prefix) + ".lock";
 }
 
-std::optional<OutputLock> lockOutputs(const std::string& prefix) {
+std::unique_ptr<OutputLock> lockOutputs(const std::string& prefix) {
     const std::string folder = folderPart(prefix);
     if (!fileIdentity(folder.empty() ? std::string(".") : folder)) {
-        return std::nullopt;
+        return nullptr;
     }
-    return std::optional<OutputLock>(std::in_place, outputLockFile(prefix));
+    return std::make_unique<OutputLock>(outputLockFile(prefix));
 }
 
 }  // namespace tarnwick

@@ -46,7 +46,7 @@ std::string outputLockFile(const std::string& prefix);
 
 // Takes the lock of the outputs named after `prefix`. Where their folder is
 // missing there is nothing to guard, and the first output's creation says
-// what is wrong: no lock then.
-std::optional<OutputLock> lockOutputs(const std::string& prefix);
+// what is wrong: no lock (null) then.
+std::unique_ptr<OutputLock> lockOutputs(const std::string& prefix);
 
 }  // namespace tarnwick

@@ -22,6 +22,7 @@
 #include "commands/mkvmerge_job_step.h"
 #include "commands/output_form.h"
 #include "commands/program_state.h"
+#include "commands/source_sequence.h"
 #include "mux/mkvmerge_job.h"
 #include "ps/output_files.h"
 
@@ -124,16 +125,9 @@ void leaveOutMkvmergeJob(Host& host, const std::string& prefix) {
     host.warn(line);
 }
 
-// The files a Demux run reads: the first, then each that `next` names after
-// a pass.
-struct DemuxSources {
-    std::string first;
-    std::function<std::optional<std::string>()> next;
-};
-
 // Demux's work once its outputs are named and its inputs guarded.
 void runDemux(ProgramState& state, Host& host, const std::string& prefix,
-              const DemuxSources& sources, OutputGuard& guard, const DemuxChoices& choices) {
+              const SourceSequence& sources, OutputGuard& guard, const DemuxChoices& choices) {
     OutputFiles outputs;
     state.demuxedOutputs.clear();
     state.filesWritten.clear();
@@ -144,17 +138,20 @@ void runDemux(ProgramState& state, Host& host, const std::string& prefix,
     checkDemuxNames(state, prefix, plan, guard, choices);
 
     state.filesRead.clear();
-    host.log("Opening file " + fileNamePart(sources.first));
-    host.slog("Opening", kActivityPanel);
-    auto source = std::make_unique<InputFile>(sources.first);
-    state.filesRead.push_back({source->path(), source->size()});
-    host.log("File size: " + std::to_string(source->size() / 1048576) + " Mbytes.");
-
     // Taken before anything is created or emptied, held until the job is written.
-    const std::optional<OutputLock> lock = lockOutputs(prefix);
-    for (const PlannedOutput& output : plan) {
-        createOutput(output, guard, state, host);
-    }
+    std::unique_ptr<OutputLock> lock;
+    SequencePass pass;
+    pass.openingName = fileNamePart(sources.files.front());
+    pass.activity = [](const std::string& name, std::size_t) { return "Demuxing " + name; };
+    pass.beforeFirstPass = [&]() {
+        lock = lockOutputs(prefix);
+        for (const PlannedOutput& output : plan) {
+            createOutput(output, guard, state, host);
+        }
+    };
+    pass.pass = [&state, &host, &outputs](InputFile& file) {
+        demux(state, host, PassMode::Demux, file, &outputs);
+    };
     if (choices.captionOfAppearing) {
         outputs.createOnFirstPacket =
             [&](const AppearingStream& stream) -> std::unique_ptr<StreamSink> {
@@ -177,18 +174,7 @@ void runDemux(ProgramState& state, Host& host, const std::string& prefix,
         };
     }
 
-    host.slog("Demuxing " + fileNamePart(source->path()), kActivityPanel);
-    demux(state, host, PassMode::Demux, *source, &outputs);
-    while (const std::optional<std::string> next = sources.next()) {
-        source.reset();
-        source = std::make_unique<InputFile>(*next);
-        state.filesRead.push_back({source->path(), source->size()});
-        const std::string name = fileNamePart(*next);
-        host.log("Continue on " + name);
-        host.slog("Demuxing " + name, kActivityPanel);
-        demux(state, host, PassMode::Demux, *source, &outputs);
-    }
-    source.reset();
+    runPassOverSequence(state, host, sources, pass);
     outputs.closeAll();
     if (state.options.cbMkvmergeJob) {
         if (state.CancelRequested) {
@@ -253,36 +239,18 @@ void demuxCommand(ProgramState& state, Host& host, const DemuxChoices& choices) 
     state.streams.clearFrameCounts();
     const Continuation continuation = startContinuation(state);
     OutputGuard guard = guardOfInputs("demux", state, continuation);
-    bool continued = false;
-    const DemuxSources sources{
-        state.options.eEVOfile, [&]() -> std::optional<std::string> {
-            if (continued || !continueIntoSecondFile(state, continuation, host)) {
-                return std::nullopt;
-            }
-            continued = true;
-            return continuation.secondFile;
-        }};
-    runDemux(state, host, prefix, sources, guard, choices);
+    runDemux(state, host, prefix, sourceAndContinuation(state, continuation, host), guard, choices);
 }
 
 void demuxFiles(ProgramState& state, Host& host, const std::vector<std::string>& files,
                 const std::string& prefix, const DemuxChoices& choices) {
-    if (files.empty()) {
-        throw std::invalid_argument("Demux needs a file to read");
-    }
+    SourceSequence sources = clipSequence(state, files, "Demux");
     startDemux(state, host);
     state.streams.clearFrameCounts();
     OutputGuard guard("demux");
     for (const std::string& file : files) {
         guard.addInput(file);
     }
-    std::size_t next = 1;
-    const DemuxSources sources{files.front(), [&]() -> std::optional<std::string> {
-                                   if (next >= files.size() || state.CancelRequested) {
-                                       return std::nullopt;
-                                   }
-                                   return files[next++];
-                               }};
     runDemux(state, host, prefix, sources, guard, choices);
 }
 

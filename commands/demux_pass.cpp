@@ -369,6 +369,14 @@ std::string progressText(std::int64_t position, std::int64_t size, double remain
            " Mbytes, Remaining time: " + formatLongTime(remainingDays);
 }
 
+void showProgress(Host& host, const std::string& lead, std::int64_t position, std::int64_t size,
+                  double startDays) {
+    host.slog(
+        lead + progressText(position, size, remainingTime(host.now() - startDays, position, size)),
+        kProgressPanel);
+    host.processMessages();
+}
+
 void demux(ProgramState& state, Host& host, PassMode mode, InputFile& source,
            OutputFiles* outputs) {
     if (mode == PassMode::Demux && outputs == nullptr) {
@@ -388,11 +396,7 @@ void demux(ProgramState& state, Host& host, PassMode mode, InputFile& source,
                                            static_cast<std::int64_t>(state.ReadBuffer.size()));
         const std::int64_t position = source.position();
         if (position % kProgressInterval == 0) {
-            const std::int64_t size = source.size();
-            host.slog(
-                progressText(position, size, remainingTime(host.now() - start, position, size)),
-                kProgressPanel);
-            host.processMessages();
+            showProgress(host, "", position, source.size(), start);
         }
         if (mode == PassMode::Check && state.options.cbFastCheck &&
             position > state.fastCheckLimit) {

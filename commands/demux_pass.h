@@ -33,4 +33,10 @@ double remainingTime(double elapsedDays, std::int64_t position, std::int64_t siz
 // "8/1024 Mbytes, Remaining time: 0:21:11"
 std::string progressText(std::int64_t position, std::int64_t size, double remainingDays);
 
+// A pass's progress at `position` of `size`, for a pass that began at
+// `startDays` on the host's clock: `lead` and the progress text in the
+// progress panel, then the face handles its input (a stop request among it).
+void showProgress(Host& host, const std::string& lead, std::int64_t position, std::int64_t size,
+                  double startDays);
+
 }  // namespace tarnwick

@@ -1,9 +1,5 @@
 #include "commands/read_evo.h"
 
-#include <functional>
-#include <memory>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +10,7 @@
 #include "commands/demux_pass.h"
 #include "commands/frame_count_report.h"
 #include "commands/program_state.h"
+#include "commands/source_sequence.h"
 
 namespace tarnwick {
 
@@ -27,28 +24,18 @@ void tickShown(StreamBoxes& boxes) {
     });
 }
 
-// Read EVO's work after its start: the passes over the first file and each
-// one that `nextFile` names after a pass, then the boxes and the summary.
-void readSources(ProgramState& state, Host& host, const std::string& first,
-                 const std::function<std::optional<std::string>()>& nextFile) {
+// Read EVO's work after its start: the check pass over the sequence, then
+// the boxes and the summary.
+void readSources(ProgramState& state, Host& host, const SourceSequence& sequence) {
     state.filesRead.clear();
-    host.log("Opening file " + fileNamePart(first));
-    {
-        auto source = std::make_unique<InputFile>(first);
-        host.slog("Reading " + fileNamePart(source->path()) + " ", kActivityPanel);
-        state.filesRead.push_back({source->path(), source->size()});
-        host.log("File size: " + std::to_string(source->size() / 1048576) + " Mbytes.");
-        demux(state, host, PassMode::Check, *source);
-
-        while (const std::optional<std::string> next = nextFile()) {
-            source.reset();
-            source = std::make_unique<InputFile>(*next);
-            state.filesRead.push_back({source->path(), source->size()});
-            host.log("Continue on " + fileNamePart(*next));
-            host.slog("Reading " + fileNamePart(source->path()), kActivityPanel);
-            demux(state, host, PassMode::Check, *source);
-        }
-    }
+    SequencePass pass;
+    pass.openingName = fileNamePart(sequence.files.front());
+    pass.showOpening = false;
+    pass.activity = [](const std::string& name, std::size_t n) {
+        return "Reading " + name + (n == 0 ? " " : "");
+    };
+    pass.pass = [&state, &host](InputFile& file) { demux(state, host, PassMode::Check, file); };
+    runPassOverSequence(state, host, sequence, pass);
 
     const StreamTable& table = state.streams;
     showFoundStreams(state);
@@ -96,28 +83,13 @@ void showFoundStreams(ProgramState& state) {
 void readEvoCommand(ProgramState& state, Host& host) {
     startReading(state, host);
     const Continuation continuation = startContinuation(state);
-    bool continued = false;
-    readSources(state, host, state.options.eEVOfile, [&]() -> std::optional<std::string> {
-        if (continued || !continueIntoSecondFile(state, continuation, host)) {
-            return std::nullopt;
-        }
-        continued = true;
-        return continuation.secondFile;
-    });
+    readSources(state, host, sourceAndContinuation(state, continuation, host));
 }
 
 void readEvoFiles(ProgramState& state, Host& host, const std::vector<std::string>& files) {
-    if (files.empty()) {
-        throw std::invalid_argument("Read EVO needs a file to read");
-    }
+    SourceSequence sequence = clipSequence(state, files, "Read EVO");
     startReading(state, host);
-    std::size_t next = 1;
-    readSources(state, host, files.front(), [&]() -> std::optional<std::string> {
-        if (next >= files.size() || state.CancelRequested) {
-            return std::nullopt;
-        }
-        return files[next++];
-    });
+    readSources(state, host, sequence);
 }
 
 }  // namespace tarnwick

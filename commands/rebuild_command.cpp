@@ -1,6 +1,7 @@
 #include "commands/rebuild_command.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/file_io.h"
@@ -11,6 +12,7 @@
 #include "commands/demux_command.h"
 #include "commands/program_state.h"
 #include "commands/rebuild_pass.h"
+#include "commands/source_sequence.h"
 
 namespace tarnwick {
 
@@ -31,26 +33,21 @@ void rebuildCommand(ProgramState& state, Host& host) {
     host.modelChanged();
     state.renumbering.reset();
 
-    host.log("Opening file " + state.names.EVOname);
-    host.slog("Opening", kActivityPanel);
-    auto source = std::make_unique<InputFile>(state.options.eEVOfile);
-    host.log("File size: " + std::to_string(source->size() / 1048576) + " Mbytes.");
-    // Another run into the same name is refused before the file is emptied.
-    const std::optional<OutputLock> lock = lockOutputs(prefix);
-    const std::unique_ptr<OutputFile> output = guard.create(outputName);
-    host.log("Creating " + outputName);
-
-    host.slog("Rebuilding " + fileNamePart(source->path()), kActivityPanel);
-    Rebuild(state, host, *source, *output);
-    if (continueIntoSecondFile(state, continuation, host)) {
-        source.reset();
-        source = std::make_unique<InputFile>(continuation.secondFile);
-        const std::string name = fileNamePart(continuation.secondFile);
-        host.log("Continue on " + name);
-        host.slog("Rebuilding " + name, kActivityPanel);
-        Rebuild(state, host, *source, *output);
-    }
-    source.reset();
+    // Taken before the output is emptied: another run into the same name is
+    // refused first.
+    std::unique_ptr<OutputLock> lock;
+    std::unique_ptr<OutputFile> output;
+    SequencePass pass;
+    pass.openingName = state.names.EVOname;
+    pass.recordFilesRead = false;
+    pass.activity = [](const std::string& name, std::size_t) { return "Rebuilding " + name; };
+    pass.beforeFirstPass = [&]() {
+        lock = lockOutputs(prefix);
+        output = guard.create(outputName);
+        host.log("Creating " + outputName);
+    };
+    pass.pass = [&state, &host, &output](InputFile& file) { Rebuild(state, host, file, *output); };
+    runPassOverSequence(state, host, sourceAndContinuation(state, continuation, host), pass);
     output->close();
 
     finishCommand(host);

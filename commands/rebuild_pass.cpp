@@ -35,12 +35,7 @@ void Rebuild(ProgramState& state, Host& host, InputFile& source, OutputFile& out
                 std::min(got - offset, static_cast<std::int64_t>(kPackSize));
             const std::int64_t position = blockStart + offset + length;
             if (position % kProgressInterval == 0) {
-                const std::int64_t size = source.size();
-                host.slog("Rebuilding " + name + " " +
-                              progressText(position, size,
-                                           remainingTime(host.now() - start, position, size)),
-                          kProgressPanel);
-                host.processMessages();
+                showProgress(host, "Rebuilding " + name + " ", position, source.size(), start);
             }
             const std::span<std::uint8_t> pack(buffer + offset, static_cast<std::size_t>(length));
             if (FilterPack(state, pack)) {
