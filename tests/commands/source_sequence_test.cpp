@@ -47,38 +47,38 @@ Walk walk(ProgramState& state, test::RecordingHost& host, const SourceSequence& 
 class SourceSequenceTest : public testing::Test {
   protected:
     std::string fileOf(const std::string& name) {
-        const std::string path = dir_.file(name);
+        const std::string path = dir.file(name);
         sample::writeFile(path, sample::filled(16, 0));
         return path;
     }
 
-    sample::TempDir dir_{"tarnwick_sequence"};
-    std::unique_ptr<ProgramState> state_ = std::make_unique<ProgramState>();
-    test::RecordingHost host_;
+    sample::TempDir dir{"tarnwick_sequence"};
+    std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
+    test::RecordingHost host;
 };
 
 TEST_F(SourceSequenceTest, ClipsAreReadInOrderWithTheirLines) {
     const std::vector<std::string> files = {fileOf("A.EVO"), fileOf("B.EVO"), fileOf("C.EVO")};
-    const Walk walked = walk(*state_, host_, clipSequence(*state_, files, "Read EVO"));
+    const Walk walked = walk(*state, host, clipSequence(*state, files, "Read EVO"));
     EXPECT_EQ(walked.passed, files);
     EXPECT_EQ(walked.lines,
               (std::vector<std::string>{"Opening file FIRST", "File size: 0 Mbytes.", "(outputs)",
                                         "Continue on B.EVO", "Continue on C.EVO"}));
     ASSERT_EQ(walked.filesRead.size(), 3U);
     EXPECT_EQ(walked.filesRead[2].path, files[2]);
-    EXPECT_EQ(host_.status.front().text, "Opening");
-    EXPECT_EQ(host_.status.back().text, "Reading C.EVO #2");
+    EXPECT_EQ(host.status.front().text, "Opening");
+    EXPECT_EQ(host.status.back().text, "Reading C.EVO #2");
 }
 
 TEST_F(SourceSequenceTest, AStoppedPassGoesOnIntoNoFurtherClip) {
     const std::vector<std::string> files = {fileOf("A.EVO"), fileOf("B.EVO")};
-    const Walk walked = walk(*state_, host_, clipSequence(*state_, files, "Demux"), true);
+    const Walk walked = walk(*state, host, clipSequence(*state, files, "Demux"), true);
     EXPECT_EQ(walked.passed, std::vector<std::string>{files[0]});
     EXPECT_EQ(walked.lines.back(), "(outputs)");
 }
 
 TEST_F(SourceSequenceTest, NoClipIsRefused) {
-    EXPECT_THROW(clipSequence(*state_, {}, "Demux"), std::invalid_argument);
+    EXPECT_THROW(clipSequence(*state, {}, "Demux"), std::invalid_argument);
 }
 
 TEST_F(SourceSequenceTest, AFeatureGoesOnIntoItsSecondFileOnlyWhenItIsThere) {

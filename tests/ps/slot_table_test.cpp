@@ -37,16 +37,16 @@ TEST(SlotTable, EachKindHasItsOwnSlotsInOrder) {
 }
 
 TEST(SlotTable, CountsNarrowPerKindAndHoldOnlyTheirOwnSlots) {
-    constexpr SlotCounts narrowed = SlotCounts{8, 3, 16}.within(SlotCounts{2, 16, 32});
-    EXPECT_EQ(narrowed.of(StreamKind::Video), 2);
-    EXPECT_EQ(narrowed.of(StreamKind::Audio), 3);
-    EXPECT_EQ(narrowed.of(StreamKind::Subpicture), 16);
+    constexpr SlotCounts kNarrowed = SlotCounts{8, 3, 16}.within(SlotCounts{2, 16, 32});
+    EXPECT_EQ(kNarrowed.of(StreamKind::Video), 2);
+    EXPECT_EQ(kNarrowed.of(StreamKind::Audio), 3);
+    EXPECT_EQ(kNarrowed.of(StreamKind::Subpicture), 16);
 
-    EXPECT_FALSE(narrowed.holds(StreamKind::Video, -1));
-    EXPECT_TRUE(narrowed.holds(StreamKind::Video, 1));
-    EXPECT_FALSE(narrowed.holds(StreamKind::Video, 2));
-    EXPECT_TRUE(narrowed.holds(StreamKind::Subpicture, 15));
-    EXPECT_FALSE(narrowed.holds(StreamKind::Subpicture, 16));
+    EXPECT_FALSE(kNarrowed.holds(StreamKind::Video, -1));
+    EXPECT_TRUE(kNarrowed.holds(StreamKind::Video, 1));
+    EXPECT_FALSE(kNarrowed.holds(StreamKind::Video, 2));
+    EXPECT_TRUE(kNarrowed.holds(StreamKind::Subpicture, 15));
+    EXPECT_FALSE(kNarrowed.holds(StreamKind::Subpicture, 16));
 
     std::vector<std::pair<StreamKind, int>> visited;
     forEachSlot(SlotCounts{0, 1, 2},
