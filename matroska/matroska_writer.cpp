@@ -58,7 +58,7 @@ MatroskaWriter::MatroskaWriter(std::unique_ptr<OutputFile> file, SegmentInfo inf
 
 MatroskaWriter::~MatroskaWriter() = default;
 
-void MatroskaWriter::addTrack(const TrackSpec& track) {
+void MatroskaWriter::addTrack(const TrackSettings& track) {
     checkWritable();
     if (tracksWritten_) {
         throw std::logic_error("Matroska tracks are added before the first frame");

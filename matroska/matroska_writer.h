@@ -10,7 +10,7 @@
 #include "base/file_io.h"
 #include "matroska/cues_element.h"
 #include "matroska/segment_info.h"
-#include "matroska/track_spec.h"
+#include "matroska/track_settings.h"
 #include "matroska/tracks_element.h"
 
 namespace tarnwick::matroska {
@@ -57,7 +57,7 @@ class MatroskaWriter {
 
     // Before the first frame (else std::logic_error); the number must be
     // new. Throws std::invalid_argument (see checkTrack()).
-    void addTrack(const TrackSpec& track);
+    void addTrack(const TrackSettings& track);
 
     // One frame of a track, at its presentation time. A duration that the
     // track's default duration does not already say is written with the
@@ -124,7 +124,7 @@ class MatroskaWriter {
     std::optional<std::int64_t> tracksAt_;  // none when the file has no track
     bool tracksWritten_ = false;
 
-    std::vector<TrackSpec> specs_;
+    std::vector<TrackSettings> specs_;
     std::vector<Track> tracks_;
     std::vector<Chapter> chapters_;
     std::optional<Cluster> cluster_;

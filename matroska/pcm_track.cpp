@@ -13,8 +13,8 @@ std::size_t bytesPerSamplePeriod(const LpcmFormat& format) {
 
 }  // namespace
 
-TrackSpec pcmTrack(std::uint64_t number, const LpcmFormat& format) {
-    TrackSpec track;
+TrackSettings pcmTrack(std::uint64_t number, const LpcmFormat& format) {
+    TrackSettings track;
     track.number = number;
     track.codecId = "A_PCM/INT/LIT";
     track.defaultDurationNs = kPcmFrameNs;

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "matroska/track_spec.h"
+#include "matroska/track_settings.h"
 #include "mux/lpcm_format.h"
 
 namespace tarnwick::matroska {
@@ -23,7 +23,7 @@ inline constexpr std::int64_t kPcmFrameNs = 40'000'000;
 
 // An A_PCM/INT/LIT track of the format's rate, channels and container bits,
 // with kPcmFrameNs as its default duration.
-TrackSpec pcmTrack(std::uint64_t number, const LpcmFormat& format);
+TrackSettings pcmTrack(std::uint64_t number, const LpcmFormat& format);
 
 // The converted bytes of one kPcmFrameNs frame.
 std::size_t pcmFrameBytes(const LpcmFormat& format);

@@ -16,7 +16,7 @@ struct SegmentInfo {
 struct Chapter {
     std::int64_t startNs = 0;
     std::string name;
-    std::string language;  // as TrackSpec::language
+    std::string language;  // as TrackSettings::language
 };
 
 }  // namespace tarnwick::matroska

@@ -12,7 +12,7 @@
 namespace tarnwick::matroska {
 namespace {
 
-[[noreturn]] void refuse(const TrackSpec& track, const std::string& why) {
+[[noreturn]] void refuse(const TrackSettings& track, const std::string& why) {
     throw std::invalid_argument("Matroska track " + std::to_string(track.number) + " (" +
                                 track.codecId + "): " + why);
 }
@@ -44,7 +44,7 @@ EbmlBuffer audioFields(const AudioSettings& audio) {
     return fields;
 }
 
-EbmlBuffer trackEntry(const TrackSpec& track) {
+EbmlBuffer trackEntry(const TrackSettings& track) {
     const LanguageCodes language = languageCodes(track.language);
     EbmlBuffer fields;
     fields.putUnsigned(kTrackNumber, track.number);
@@ -89,7 +89,7 @@ TrackKind trackKind(const std::string& codecId) {
                                 "\" names no video (V_), audio (A_) or subtitle (S_) track");
 }
 
-void checkTrack(const TrackSpec& track) {
+void checkTrack(const TrackSettings& track) {
     if (track.number == 0 || track.number > kLargestSize) {
         refuse(track, "a track number runs from 1 to 2^56 - 2");
     }
@@ -121,9 +121,9 @@ void checkTrack(const TrackSpec& track) {
     }
 }
 
-Bytes tracksElement(std::span<const TrackSpec> tracks) {
+Bytes tracksElement(std::span<const TrackSettings> tracks) {
     EbmlBuffer entries;
-    for (const TrackSpec& track : tracks) {
+    for (const TrackSettings& track : tracks) {
         entries.putMaster(kTrackEntry, trackEntry(track));
     }
     EbmlBuffer element;

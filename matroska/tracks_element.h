@@ -5,7 +5,7 @@
 #include <span>
 
 #include "matroska/ebml.h"
-#include "matroska/track_spec.h"
+#include "matroska/track_settings.h"
 
 namespace tarnwick::matroska {
 
@@ -21,11 +21,11 @@ TrackKind trackKind(const std::string& codecId);
 // printable ASCII or names no kind, a video track without its picture size
 // or an audio track without its sampling frequency and channels (or with
 // settings of the other kind), a negative default duration.
-void checkTrack(const TrackSpec& track);
+void checkTrack(const TrackSettings& track);
 
 // The Tracks element of checked tracks. Each track's UID is its number:
 // unique within the file and the same for the same input. Names are
 // written as UTF-8 without control characters.
-Bytes tracksElement(std::span<const TrackSpec> tracks);
+Bytes tracksElement(std::span<const TrackSettings> tracks);
 
 }  // namespace tarnwick::matroska

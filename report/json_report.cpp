@@ -33,14 +33,7 @@ std::string codecName(StreamKind kind, StreamCode code) {
     if (const CodingEntry* coding = codingOf(kind, code)) {
         return std::string(coding->usualName);
     }
-    switch (kind) {
-        case StreamKind::Video:
-            return "video";
-        case StreamKind::Audio:
-            return "audio";
-        default:
-            return "Subpicture";
-    }
+    return kind == StreamKind::Subpicture ? "Subpicture" : kindName(kind);
 }
 
 // Milliseconds to the microsecond: enough for any time stamp, short to read.

@@ -29,8 +29,8 @@ using sample::Bytes;
 
 constexpr std::int64_t kMs = 1'000'000;
 
-TrackSpec videoTrack(std::uint64_t number = 1) {
-    TrackSpec track;
+TrackSettings videoTrack(std::uint64_t number = 1) {
+    TrackSettings track;
     track.number = number;
     track.codecId = "V_MS/VFW/FOURCC";
     track.codecPrivate = Bytes(40, 0x11);
@@ -39,8 +39,8 @@ TrackSpec videoTrack(std::uint64_t number = 1) {
     return track;
 }
 
-TrackSpec audioTrack(std::uint64_t number = 2) {
-    TrackSpec track;
+TrackSettings audioTrack(std::uint64_t number = 2) {
+    TrackSettings track;
     track.number = number;
     track.codecId = "A_AC3";
     track.defaultDurationNs = 32 * kMs;
@@ -48,8 +48,8 @@ TrackSpec audioTrack(std::uint64_t number = 2) {
     return track;
 }
 
-TrackSpec subtitleTrack(std::uint64_t number = 3) {
-    TrackSpec track;
+TrackSettings subtitleTrack(std::uint64_t number = 3) {
+    TrackSettings track;
     track.number = number;
     track.codecId = "S_HDMV/PGS";
     return track;
@@ -72,17 +72,17 @@ Bytes frameBytes(std::size_t index, std::size_t size = 24) {
 
 class MatroskaWriterTest : public testing::Test {
   protected:
-    std::unique_ptr<MatroskaWriter> open(const std::vector<TrackSpec>& tracks,
+    std::unique_ptr<MatroskaWriter> open(const std::vector<TrackSettings>& tracks,
                                          SegmentInfo info = {}) {
         auto writer =
             std::make_unique<MatroskaWriter>(std::make_unique<OutputFile>(path), std::move(info));
-        for (const TrackSpec& track : tracks) {
+        for (const TrackSettings& track : tracks) {
             writer->addTrack(track);
         }
         return writer;
     }
 
-    test::MatroskaView write(const std::vector<TrackSpec>& tracks,
+    test::MatroskaView write(const std::vector<TrackSettings>& tracks,
                              const std::vector<Frame>& frames) {
         auto writer = open(tracks);
         for (std::size_t n = 0; n < frames.size(); ++n) {
@@ -335,24 +335,25 @@ TEST_F(MatroskaWriterTest, RefusedFramesAndTracksLeaveTheWriterGoingOn) {
 TEST_F(MatroskaWriterTest, TrackDescriptionsThatMakeNoTrackAreRefused) {
     const struct {
         const char* what;
-        std::function<void(TrackSpec&)> spoil;
-        TrackSpec (*make)(std::uint64_t);
+        std::function<void(TrackSettings&)> spoil;
+        TrackSettings (*make)(std::uint64_t);
     } cases[] = {
-        {"number 0", [](TrackSpec& t) { t.number = 0; }, videoTrack},
-        {"no kind", [](TrackSpec& t) { t.codecId = "X_SOMETHING"; }, videoTrack},
-        {"blank in codec ID", [](TrackSpec& t) { t.codecId = "A_AC 3"; }, audioTrack},
-        {"video without size", [](TrackSpec& t) { t.video.reset(); }, videoTrack},
-        {"video of width 0", [](TrackSpec& t) { t.video->pixelWidth = 0; }, videoTrack},
-        {"display height 0", [](TrackSpec& t) { t.video->displayHeight = 0; }, videoTrack},
-        {"audio without settings", [](TrackSpec& t) { t.audio.reset(); }, audioTrack},
-        {"audio at 0 Hz", [](TrackSpec& t) { t.audio->samplingFrequency = 0; }, audioTrack},
-        {"audio of no channel", [](TrackSpec& t) { t.audio->channels = 0; }, audioTrack},
-        {"subtitles with audio settings", [](TrackSpec& t) { t.audio = AudioSettings{}; },
+        {"number 0", [](TrackSettings& t) { t.number = 0; }, videoTrack},
+        {"no kind", [](TrackSettings& t) { t.codecId = "X_SOMETHING"; }, videoTrack},
+        {"blank in codec ID", [](TrackSettings& t) { t.codecId = "A_AC 3"; }, audioTrack},
+        {"video without size", [](TrackSettings& t) { t.video.reset(); }, videoTrack},
+        {"video of width 0", [](TrackSettings& t) { t.video->pixelWidth = 0; }, videoTrack},
+        {"display height 0", [](TrackSettings& t) { t.video->displayHeight = 0; }, videoTrack},
+        {"audio without settings", [](TrackSettings& t) { t.audio.reset(); }, audioTrack},
+        {"audio at 0 Hz", [](TrackSettings& t) { t.audio->samplingFrequency = 0; }, audioTrack},
+        {"audio of no channel", [](TrackSettings& t) { t.audio->channels = 0; }, audioTrack},
+        {"subtitles with audio settings", [](TrackSettings& t) { t.audio = AudioSettings{}; },
          subtitleTrack},
-        {"negative default duration", [](TrackSpec& t) { t.defaultDurationNs = -1; }, audioTrack},
+        {"negative default duration", [](TrackSettings& t) { t.defaultDurationNs = -1; },
+         audioTrack},
     };
     for (const auto& c : cases) {
-        TrackSpec track = c.make(1);
+        TrackSettings track = c.make(1);
         EXPECT_NO_THROW(checkTrack(track)) << c.what;
         c.spoil(track);
         EXPECT_THROW(checkTrack(track), std::invalid_argument) << c.what;

@@ -46,7 +46,7 @@ struct TimedFrame {
 };
 
 struct TrackInput {
-    TrackSpec spec;
+    TrackSettings settings;
     std::vector<TimedFrame> frames;
 };
 
@@ -111,10 +111,10 @@ TrackInput h264Track(const Bytes& stream, std::int64_t frameNs) {
     record.push_back(1);  // one PPS
     putLength(record, pps.size(), 2);
     record += pps;
-    input.spec.codecId = "V_MPEG4/ISO/AVC";
-    input.spec.codecPrivate = record;
-    input.spec.defaultDurationNs = frameNs;
-    input.spec.video = VideoSettings{320, 240, {}, {}};
+    input.settings.codecId = "V_MPEG4/ISO/AVC";
+    input.settings.codecPrivate = record;
+    input.settings.defaultDurationNs = frameNs;
+    input.settings.video = VideoSettings{320, 240, {}, {}};
     return input;
 }
 
@@ -134,9 +134,9 @@ TrackInput ac3Track(const Bytes& stream, std::size_t frameBytes) {
              {}});
     }
     EXPECT_EQ(input.frames.size() * frameBytes, stream.size());
-    input.spec.codecId = "A_AC3";
-    input.spec.defaultDurationNs = frameNs;
-    input.spec.audio = AudioSettings{48000, 2, 0};
+    input.settings.codecId = "A_AC3";
+    input.settings.defaultDurationNs = frameNs;
+    input.settings.audio = AudioSettings{48000, 2, 0};
     return input;
 }
 
@@ -152,7 +152,7 @@ TrackInput pcmTrackInput(const LpcmFormat& format, const std::vector<std::int32_
     convertLpcmBlocks(format, layout, payload.data(), blocks, converted.data());
 
     TrackInput input;
-    input.spec = pcmTrack(0, format);
+    input.settings = pcmTrack(0, format);
     const std::size_t frameBytes = pcmFrameBytes(format);
     for (std::size_t at = 0; at < converted.size(); at += frameBytes) {
         const std::size_t size = std::min(frameBytes, converted.size() - at);
@@ -192,7 +192,7 @@ TrackInput pgsTrack(const Bytes& sup) {
             frame = {};
         }
     }
-    input.spec.codecId = "S_HDMV/PGS";
+    input.settings.codecId = "S_HDMV/PGS";
     return input;
 }
 
@@ -209,8 +209,8 @@ Written writeFile(const std::string& path, std::vector<TrackInput>& tracks,
                   const std::vector<Chapter>& chapters, std::size_t stopAfter = SIZE_MAX) {
     MatroskaWriter writer(std::make_unique<OutputFile>(path), SegmentInfo{"Peer test", "Tarnwick"});
     for (std::size_t n = 0; n < tracks.size(); ++n) {
-        tracks[n].spec.number = n + 1;
-        writer.addTrack(tracks[n].spec);
+        tracks[n].settings.number = n + 1;
+        writer.addTrack(tracks[n].settings);
     }
     writer.setChapters(chapters);
     std::vector<std::size_t> next(tracks.size(), 0);
@@ -262,19 +262,19 @@ class PeerMatroska : public testing::Test {
             shellQuote(ac3));
         std::vector<TrackInput> tracks;
         tracks.push_back(h264Track(sample::readFile(h264), 40 * kMs));
-        tracks.back().spec.language = "en";
-        tracks.back().spec.name = "Picture";
+        tracks.back().settings.language = "en";
+        tracks.back().settings.name = "Picture";
         tracks.push_back(ac3Track(sample::readFile(ac3), 768));  // 192 kb/s * 32 ms
-        tracks.back().spec.language = "ger";
-        tracks.back().spec.name = "Deutsch";
-        tracks.back().spec.isDefault = false;
+        tracks.back().settings.language = "ger";
+        tracks.back().settings.name = "Deutsch";
+        tracks.back().settings.isDefault = false;
         tracks.push_back(
             pcmTrackInput(pcmFormat, sample::lpcmTestSamples(24, 6 * 48000 * 3 / 2, 3)));
-        tracks.back().spec.language = "fr";
-        tracks.back().spec.name = "PCM 5.1";
+        tracks.back().settings.language = "fr";
+        tracks.back().settings.name = "PCM 5.1";
         tracks.push_back(pgsTrack(test::pgsStream(9000, 3)));
-        tracks.back().spec.language = "ja";
-        tracks.back().spec.name = "Subtitles";
+        tracks.back().settings.language = "ja";
+        tracks.back().settings.name = "Subtitles";
         return tracks;
     }
 
@@ -410,7 +410,7 @@ TEST_F(PeerMatroska, FfmpegReadsBackTheFramesAndTimesThatWentIn) {
     auto tracks = allKinds();
     writeFile(path, tracks, {});
     for (std::size_t n = 0; n < tracks.size(); ++n) {
-        SCOPED_TRACE(tracks[n].spec.codecId);
+        SCOPED_TRACE(tracks[n].settings.codecId);
         std::vector<Packet> expected;
         Bytes joined;
         for (const TimedFrame& frame : tracks[n].frames) {

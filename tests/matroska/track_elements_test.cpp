@@ -35,7 +35,7 @@ TEST(LanguageCodes, BothFormsFromEitherIsoCode) {
 // The values of a TrackEntry's children, by the format's IDs.
 class TrackEntryTest : public testing::Test {
   protected:
-    EbmlElement entry(const TrackSpec& track) {
+    EbmlElement entry(const TrackSettings& track) {
         bytes = tracksElement(std::span(&track, 1));
         const auto tracks = test::ebmlElements(bytes, 0, bytes.size());
         EXPECT_EQ(tracks.size(), 1u);
@@ -66,7 +66,7 @@ class TrackEntryTest : public testing::Test {
 };
 
 TEST_F(TrackEntryTest, VideoTrack) {
-    TrackSpec track;
+    TrackSettings track;
     track.number = 1;
     track.codecId = "V_MPEG4/ISO/AVC";
     track.codecPrivate = {1, 0x64, 0, 0x28, 0xFF};
@@ -95,7 +95,7 @@ TEST_F(TrackEntryTest, VideoTrack) {
 }
 
 TEST_F(TrackEntryTest, AudioAndSubtitleTracks) {
-    TrackSpec audio;
+    TrackSettings audio;
     audio.number = 200;  // two bytes as a block's track number
     audio.codecId = "A_DTS";
     audio.isDefault = false;
@@ -114,7 +114,7 @@ TEST_F(TrackEntryTest, AudioAndSubtitleTracks) {
     EXPECT_EQ(number(settings, 0x9F), 8u);
     EXPECT_EQ(number(settings, 0x6264), 24u);
 
-    TrackSpec subtitles;
+    TrackSettings subtitles;
     subtitles.number = 3;
     subtitles.codecId = "S_HDMV/PGS";
     subtitles.language = "ja";
@@ -138,7 +138,7 @@ TEST(PcmTrack, LpcmFormatsAsLittleEndianPcmTracks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(describe(c.format));
-        const TrackSpec track = pcmTrack(4, c.format);
+        const TrackSettings track = pcmTrack(4, c.format);
         EXPECT_EQ(track.codecId, "A_PCM/INT/LIT");
         EXPECT_EQ(track.number, 4u);
         ASSERT_TRUE(track.audio);

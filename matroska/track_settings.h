@@ -24,7 +24,7 @@ struct AudioSettings {
 
 // One track of the file, as the caller describes it. Its kind follows from
 // the codec ID's prefix: V_ video, A_ audio, S_ subtitles.
-struct TrackSpec {
+struct TrackSettings {
     std::uint64_t number = 0;  // 1 and up, unique in the file; blocks name it
     // "V_MPEG4/ISO/AVC", "V_MS/VFW/FOURCC", "V_MPEG2", "A_AC3", "A_EAC3",
     // "A_DTS", "A_TRUEHD", "A_MLP", "A_PCM/INT/LIT", "S_HDMV/PGS", ...
