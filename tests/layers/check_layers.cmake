@@ -4,7 +4,7 @@
 #   cmake -DSOURCE_DIR=<project> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(layers base ps analysis playlist subtitles mux matroska commands report)
+set(layers base ps analysis playlist subtitles mux matroska framing commands report)
 # The faces stand side by side on top; the tools above everything.
 set(faces cli ui)
 # The sample discs and the stream builders stand beside the commands: they
