@@ -38,8 +38,11 @@ class Framer {
 
     virtual ~Framer() = default;
 
-    // A packet of the stream starts; `pts` when its own header carries one.
-    virtual void startPacket(std::optional<std::uint32_t> pts) = 0;
+    // A packet of the stream starts: `pts` when its own header carries one;
+    // the header bytes of a private stream 1 substream after its id (LPCM:
+    // six with the sample format, others three), empty for other streams.
+    virtual void startPacket(std::optional<std::uint32_t> pts,
+                             std::span<const std::uint8_t> substreamHeader) = 0;
     // Its payload (after the substream id and header of private streams), in
     // pieces of any size.
     virtual void addPayload(std::span<const std::uint8_t> bytes) = 0;

@@ -1,0 +1,34 @@
+#include "framing/framers.h"
+
+namespace tarnwick::framing {
+
+std::unique_ptr<Framer> makeFramer(const StreamCoding& coding, Framer::FrameSink frames,
+                                   Framer::WarningSink warnings) {
+    (void)frames;
+    (void)warnings;
+    switch (coding.kind) {
+        case StreamKind::Video:
+            switch (coding.video) {
+                case VideoCoding::Vc1:
+                case VideoCoding::Mpeg2:
+                case VideoCoding::H264:
+                    return nullptr;
+            }
+            return nullptr;
+        case StreamKind::Audio:
+            switch (coding.audio) {
+                case AudioCoding::DolbyDigital:
+                case AudioCoding::DolbyDigitalPlus:
+                case AudioCoding::DtsHd:
+                case AudioCoding::Lpcm:
+                case AudioCoding::Mlp:
+                    return nullptr;
+            }
+            return nullptr;
+        case StreamKind::Subpicture:
+            return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace tarnwick::framing
