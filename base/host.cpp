@@ -1,11 +1,23 @@
 #include "base/host.h"
 
-#include <chrono>
+#include "base/text_format.h"
 
 namespace tarnwick {
 
+std::string progressText(const Progress& progress) {
+    if (progress.unit == Progress::Unit::Bytes) {
+        return progress.lead + std::to_string(progress.position) + "/" +
+               std::to_string(progress.size) + " bytes";
+    }
+    std::string text = progress.lead + std::to_string(progress.position / 1048576) + "/" +
+                       std::to_string(progress.size / 1048576) + " Mbytes";
+    if (progress.remaining) {
+        text += ", Remaining time: " + formatLongTime(progress.remaining->count());
+    }
+    return text;
+}
+
 double Host::now() {
-    using Days = std::chrono::duration<double, std::ratio<86400>>;
     return std::chrono::duration_cast<Days>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
@@ -13,8 +25,8 @@ double Host::now() {
 void finishCommand(Host& host) {
     host.log("Done.");
     host.log("");
-    host.slog("Ready", kActivityPanel);
-    host.slog("", kProgressPanel);
+    host.activity("Ready");
+    host.clearProgress();
 }
 
 }  // namespace tarnwick

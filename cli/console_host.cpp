@@ -9,7 +9,6 @@
 #include "base/utf8_text.h"
 #include "cli/process_setup.h"
 #include "cli/utf8_console.h"
-#include "commands/program_state.h"
 
 namespace tarnwick::cli {
 
@@ -35,9 +34,8 @@ ProgressStyle progressStyleFor(std::FILE* err, bool asked) {
     return asked ? ProgressStyle::Lines : ProgressStyle::None;
 }
 
-ConsoleHost::ConsoleHost(ProgramState& state, std::FILE* log, std::FILE* err,
-                         ProgressStyle progress)
-    : state_(state), log_(log), err_(err), progress_(progress) {}
+ConsoleHost::ConsoleHost(std::FILE* log, std::FILE* err, ProgressStyle progress)
+    : log_(log), err_(err), progress_(progress) {}
 
 ConsoleHost::~ConsoleHost() {
     clearProgress();
@@ -63,21 +61,17 @@ void ConsoleHost::log(std::string_view line) {
     requireWritten(log_);
 }
 
-void ConsoleHost::slog(std::string_view text, int panel) {
-    // Only progress is worth showing on a console.
-    if (panel != kProgressPanel || progress_ == ProgressStyle::None) {
+// Only progress is worth showing on a console, not the activity.
+void ConsoleHost::progress(const Progress& progress) {
+    if (progress_ == ProgressStyle::None) {
         return;
     }
+    const std::string shown = cleanText(progressText(progress));
     if (progress_ == ProgressStyle::InPlace) {
-        if (text.empty()) {
-            clearProgress();
-            return;
-        }
-        const std::string shown = cleanText(text);
         std::fprintf(err_, "\r%s\033[K", shown.c_str());
         progressShown_ = true;
-    } else if (!text.empty()) {
-        std::fprintf(err_, "%s\n", cleanText(text).c_str());
+    } else {
+        std::fprintf(err_, "%s\n", shown.c_str());
     }
     std::fflush(err_);
 }
@@ -86,13 +80,6 @@ void ConsoleHost::warn(std::string_view text) {
     clearProgress();
     std::fprintf(err_, "Warning: %s\n", cleanText(text).c_str());
     std::fflush(err_);
-}
-
-// A stop signal works like "Cancel" while no question is asked.
-void ConsoleHost::processMessages() {
-    if (stopRequested()) {
-        state_.CancelRequested = true;
-    }
 }
 
 bool ConsoleHost::stopRequested() {

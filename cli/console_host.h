@@ -4,10 +4,6 @@
 
 #include "base/host.h"
 
-namespace tarnwick {
-struct ProgramState;
-}
-
 namespace tarnwick::cli {
 
 // Throws CommandError when what was written to `out` did not all arrive (a
@@ -28,20 +24,19 @@ enum class ProgressStyle {
 // written, so that no line of the log or warning starts behind it.
 class ConsoleHost : public Host {
   public:
-    ConsoleHost(ProgramState& state, std::FILE* log, std::FILE* err, ProgressStyle progress);
+    ConsoleHost(std::FILE* log, std::FILE* err, ProgressStyle progress);
     ~ConsoleHost() override;
     void log(std::string_view line) override;
-    void slog(std::string_view text, int panel) override;
-    void processMessages() override;
+    void progress(const Progress& progress) override;
+    // Clears the progress line, if one is shown, also before anything else
+    // is written.
+    void clearProgress() override;
     void warn(std::string_view text) override;
+    // True once a stop signal came (Ctrl-C, SIGTERM): it works like "Cancel".
     bool stopRequested() override;
     char decimalSeparator() const override;
 
-    // Clears the progress line, if one is shown, before the caller writes.
-    void clearProgress();
-
   private:
-    ProgramState& state_;
     std::FILE* log_;
     std::FILE* err_;
     ProgressStyle progress_;

@@ -74,7 +74,6 @@ void tickOnly(ProgramState& state, const std::vector<BoxName>& names) {
         }
         box.checked = true;
     }
-    cbVideoClick(state);
 }
 
 // Chooses the playlist as the window does: eXPLfile, then XPLadj.
@@ -114,7 +113,7 @@ class Session {
           out_(out),
           err_(err),
           state_(std::make_unique<ProgramState>()),
-          host_(*state_, reportToOutput() ? err : out, err,
+          host_(reportToOutput() ? err : out, err,
                 progressStyleFor(err, arguments.progress)) {}
 
     ProgramState& state() { return *state_; }
@@ -177,7 +176,7 @@ class Session {
         // that the demux will meet.
         const bool appearingWritten = !arguments_.streams;
         const bool mayAppear = appearingWritten && state_->CancelRequested;
-        if (!state_->buttons.bDemux && !mayAppear) {
+        if (!state_->boxes.anyChecked() && !mayAppear) {
             return fail("Nothing to demux: no stream is chosen.", kExitError);
         }
         // The report is named with the outputs, and written also when the

@@ -188,14 +188,12 @@ void runDemux(ProgramState& state, Host& host, const std::string& prefix,
 
     finishCommand(host);
     logFrameCounts(host, state.streams.FrameCounts, 23.976, state.streams.splitStartCodes);
-    state.buttons.bDemux = true;
-    host.modelChanged();
+    host.sessionChanged();
 }
 
-void startDemux(ProgramState& state, Host& host) {
-    state.buttons.bDemux = false;
-    host.showPage(0);
-    host.modelChanged();
+void startDemux(Host& host) {
+    host.workStarted();
+    host.sessionChanged();
 }
 
 }  // namespace
@@ -234,7 +232,7 @@ std::optional<std::string> captionEveryStream(const AppearingStream& stream) {
 }
 
 void demuxCommand(ProgramState& state, Host& host, const DemuxChoices& choices) {
-    startDemux(state, host);
+    startDemux(host);
     const std::string prefix = outputPrefix(state);
     state.streams.clearFrameCounts();
     const Continuation continuation = startContinuation(state);
@@ -245,7 +243,7 @@ void demuxCommand(ProgramState& state, Host& host, const DemuxChoices& choices) 
 void demuxFiles(ProgramState& state, Host& host, const std::vector<std::string>& files,
                 const std::string& prefix, const DemuxChoices& choices) {
     SourceSequence sources = clipSequence(state, files, "Demux");
-    startDemux(state, host);
+    startDemux(host);
     state.streams.clearFrameCounts();
     OutputGuard guard("demux");
     for (const std::string& file : files) {

@@ -9,7 +9,7 @@
 #include "analysis/analysers.h"
 #include "base/file_io.h"
 #include "base/text_format.h"
-#include "commands/cancel_button_on.h"
+#include "commands/pass_in_progress.h"
 #include "commands/program_state.h"
 #include "ps/frame_counter.h"
 #include "ps/output_files.h"
@@ -356,25 +356,22 @@ void logStreamCount(const std::vector<std::uint8_t>& block, Host& host) {
 
 }  // namespace
 
-double remainingTime(double elapsedDays, std::int64_t position, std::int64_t size) {
+Days remainingTime(Days elapsed, std::int64_t position, std::int64_t size) {
     if (position <= 0) {
-        return kSecondInDays;
+        return Days(kSecondInDays);
     }
-    return elapsedDays * static_cast<double>(size) / static_cast<double>(position) - elapsedDays +
-           kSecondInDays;
+    const double elapsedDays = elapsed.count();
+    return Days(elapsedDays * static_cast<double>(size) / static_cast<double>(position) -
+                elapsedDays + kSecondInDays);
 }
 
-std::string progressText(std::int64_t position, std::int64_t size, double remainingDays) {
-    return std::to_string(position / 1048576) + "/" + std::to_string(size / 1048576) +
-           " Mbytes, Remaining time: " + formatLongTime(remainingDays);
-}
-
-void showProgress(Host& host, const std::string& lead, std::int64_t position, std::int64_t size,
-                  double startDays) {
-    host.slog(
-        lead + progressText(position, size, remainingTime(host.now() - startDays, position, size)),
-        kProgressPanel);
-    host.processMessages();
+void showProgress(ProgramState& state, Host& host, const std::string& lead, std::int64_t position,
+                  std::int64_t size, double startDays) {
+    host.progress({position, size, Progress::Unit::Mebibytes,
+                   remainingTime(Days(host.now() - startDays), position, size), lead});
+    if (host.stopRequested()) {
+        state.CancelRequested = true;
+    }
 }
 
 void demux(ProgramState& state, Host& host, PassMode mode, InputFile& source,
@@ -382,7 +379,7 @@ void demux(ProgramState& state, Host& host, PassMode mode, InputFile& source,
     if (mode == PassMode::Demux && outputs == nullptr) {
         throw std::logic_error("a demux pass needs its output files");
     }
-    CancelButtonOn cancelButton(state, host);
+    PassInProgress passInProgress(host);
     state.CancelRequested = false;
     state.DemuxRunning = mode == PassMode::Demux;
     PackParser parser(state.streams, mode, host, state.options.cbDetails);
@@ -396,14 +393,11 @@ void demux(ProgramState& state, Host& host, PassMode mode, InputFile& source,
                                            static_cast<std::int64_t>(state.ReadBuffer.size()));
         const std::int64_t position = source.position();
         if (position % kProgressInterval == 0) {
-            showProgress(host, "", position, source.size(), start);
+            showProgress(state, host, "", position, source.size(), start);
         }
         if (mode == PassMode::Check && state.options.cbFastCheck &&
             position > state.fastCheckLimit) {
             state.CancelRequested = true;
-        }
-        if (position % kRepaintInterval == 0) {
-            host.repaint();
         }
         if (mode == PassMode::Check && position == static_cast<std::int64_t>(kReadBufferSize)) {
             logStreamCount(state.ReadBuffer, host);

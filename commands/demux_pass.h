@@ -16,7 +16,6 @@ struct ProgramState;
 // Input is read in blocks of this size; progress is shown every 4 MiB and the
 // window repainted every 64 MiB.
 inline constexpr std::int64_t kProgressInterval = 4194304;
-inline constexpr std::int64_t kRepaintInterval = 67108864;
 
 // One pass over the open source, from its current position to its end.
 // Check mode finds the streams and logs them with their first time stamps,
@@ -26,17 +25,14 @@ inline constexpr std::int64_t kRepaintInterval = 67108864;
 void demux(ProgramState& state, Host& host, PassMode mode, InputFile& source,
            OutputFiles* outputs = nullptr);
 
-// The remaining-time estimate, in days: the estimated total minus the time
-// spent, plus one second.
-double remainingTime(double elapsedDays, std::int64_t position, std::int64_t size);
-
-// "8/1024 Mbytes, Remaining time: 0:21:11"
-std::string progressText(std::int64_t position, std::int64_t size, double remainingDays);
+// The remaining-time estimate: the estimated total minus the time spent,
+// plus one second.
+Days remainingTime(Days elapsed, std::int64_t position, std::int64_t size);
 
 // A pass's progress at `position` of `size`, for a pass that began at
-// `startDays` on the host's clock: `lead` and the progress text in the
-// progress panel, then the face handles its input (a stop request among it).
-void showProgress(Host& host, const std::string& lead, std::int64_t position, std::int64_t size,
-                  double startDays);
+// `startDays` on the host's clock, with `lead` in front; then the face is
+// asked whether to stop, and a stop it asks for is a cancel.
+void showProgress(ProgramState& state, Host& host, const std::string& lead, std::int64_t position,
+                  std::int64_t size, double startDays);
 
 }  // namespace tarnwick

@@ -24,16 +24,6 @@ inline constexpr std::size_t kReadBufferSize = 262144;
 // when "Fast EVO checking" is ticked.
 inline constexpr std::int64_t kFastCheckLimit = 300000000;
 
-// Which command buttons the window offers. Commands switch their own button
-// off while they run; a face may switch more off for the duration.
-struct CommandButtons {
-    bool bCheck = false;    // "Read EVO"
-    bool bReadXPL = false;  // "Read XPL"
-    bool bDemux = false;    // "Demux"
-    bool bRebuild = true;   // "Rebuild"
-    bool bCancel = false;   // "Cancel": on exactly while a pass runs
-};
-
 // Names derived from the chosen source and playlist.
 struct SourceNames {
     std::string EVOdir;   // folder of the source, with its trailing separator
@@ -41,6 +31,16 @@ struct SourceNames {
     std::string EVObase;  // EVOname without its extension; commands may append "_2"
     std::string XPLdir;
     std::string XPLname;
+};
+
+// How far the last Read XPL came: the faces decide by it what may follow.
+struct XplReadFindings {
+    // It opened the playlist file: a read that failed after this may be
+    // tried again as it stands.
+    bool fileOpened = false;
+    // It found the source's title and ticked the boxes of its tracks (also
+    // when the title's tree then outgrew its budget).
+    bool titleFound = false;
 };
 
 // A source file that a command read, with its size when it was opened.
@@ -69,7 +69,7 @@ struct ProgramState {
     std::vector<FileRead> filesRead;
     Options options;
     StreamBoxes boxes;
-    CommandButtons buttons;
+    XplReadFindings xplRead;
     // The tag list and tree that "Read XPL" shows.
     PlaylistView playlist;
     // The tracks that the last "Read XPL" listed.
@@ -81,9 +81,5 @@ struct ProgramState {
     // Tests lower this to reach the fast-check stop with small files.
     std::int64_t fastCheckLimit = kFastCheckLimit;
 };
-
-// The click handling shared by all 40 stream boxes: "Demux" is on exactly
-// while at least one box is ticked. Call it after every change of a tick.
-void cbVideoClick(ProgramState& state);
 
 }  // namespace tarnwick

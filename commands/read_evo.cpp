@@ -40,24 +40,20 @@ void readSources(ProgramState& state, Host& host, const SourceSequence& sequence
     const StreamTable& table = state.streams;
     showFoundStreams(state);
     tickShown(state.boxes);
-    cbVideoClick(state);
-    host.modelChanged();
+    host.sessionChanged();
 
     finishCommand(host);
     if (logFrameCounts(host, table.FrameCounts, 24000.0 / 1001.0, table.splitStartCodes)) {
         host.log("");
     }
-    state.buttons.bCheck = true;
-    host.modelChanged();
 }
 
 void startReading(ProgramState& state, Host& host) {
-    state.buttons.bCheck = false;
+    host.workStarted();
     state.boxes.Resetcbs();
-    host.showPage(0);
     state.streams.clearFrameCounts();
     state.findings.clear();
-    host.modelChanged();
+    host.sessionChanged();
 }
 
 }  // namespace

@@ -18,8 +18,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int kXplPage = 4;
-
 // Reads the whole file block by block through the scanner, unless the face
 // asks to stop, and returns the playlist's name.
 std::string scanTags(ProgramState& state, Host& host, InputFile& file,
@@ -34,8 +32,7 @@ std::string scanTags(ProgramState& state, Host& host, InputFile& file,
         std::clamp<std::size_t>(settings.blockSize, 1, state.ReadBuffer.size()));
     while (file.position() < size && !host.stopRequested()) {
         const std::int64_t got = readBlock(file, state.ReadBuffer.data(), blockSize);
-        host.slog(std::to_string(file.position()) + "/" + std::to_string(size) + " bytes",
-                  kProgressPanel);
+        host.progress({file.position(), size, Progress::Unit::Bytes, std::nullopt, ""});
         scanner.feed(state.ReadBuffer.data(), static_cast<std::size_t>(got));
     }
     return attributes.playlistName();
@@ -48,11 +45,12 @@ void readXplCommand(ProgramState& state, Host& host, const XplReadSettings& sett
     // none for keeps the caption that Read EVO gave it, which names its file
     // apart from every other box's.
     showFoundStreams(state);
-    state.buttons.bReadXPL = false;
-    host.showPage(kXplPage);
-    host.modelChanged();
+    state.xplRead = {};
+    host.workStarted();
+    host.sessionChanged();
 
     auto file = std::make_unique<InputFile>(state.options.eXPLfile);
+    state.xplRead.fileOpened = true;
     host.log("Open " + state.names.XPLname);
     host.log("Filesize: " + std::to_string(file->size()) + " bytes");
     // The blocks of an earlier list go back before the new list grows.
@@ -71,14 +69,12 @@ void readXplCommand(ProgramState& state, Host& host, const XplReadSettings& sett
     } catch (const CommandError&) {
         // The list shows what was read, and the playlist can be read again.
         file.reset();
-        state.buttons.bReadXPL = true;
-        host.modelChanged();
+        host.sessionChanged();
         throw;
     }
 
     finishCommand(host);
-    state.buttons.bReadXPL = true;
-    host.modelChanged();
+    host.sessionChanged();
 }
 
 }  // namespace tarnwick

@@ -28,9 +28,8 @@ void rebuildCommand(ProgramState& state, Host& host) {
     OutputGuard guard = guardOfInputs("rebuild", state, continuation);
     guard.checkNames({outputName, outputLockFile(prefix)});
 
-    state.buttons.bDemux = false;
-    host.showPage(0);
-    host.modelChanged();
+    host.workStarted();
+    host.sessionChanged();
     state.renumbering.reset();
 
     // Taken before the output is emptied: another run into the same name is

@@ -7,15 +7,15 @@
 #include "base/file_io.h"
 #include "base/host.h"
 #include "base/paths.h"
-#include "commands/cancel_button_on.h"
 #include "commands/demux_pass.h"
 #include "commands/filter_pack.h"
+#include "commands/pass_in_progress.h"
 #include "commands/program_state.h"
 
 namespace tarnwick {
 
 void Rebuild(ProgramState& state, Host& host, InputFile& source, OutputFile& output) {
-    CancelButtonOn cancelButton(state, host);
+    PassInProgress passInProgress(host);
     state.DemuxRunning = true;
     state.CancelRequested = false;
     const double start = host.now();
@@ -35,7 +35,8 @@ void Rebuild(ProgramState& state, Host& host, InputFile& source, OutputFile& out
                 std::min(got - offset, static_cast<std::int64_t>(kPackSize));
             const std::int64_t position = blockStart + offset + length;
             if (position % kProgressInterval == 0) {
-                showProgress(host, "Rebuilding " + name + " ", position, source.size(), start);
+                showProgress(state, host, "Rebuilding " + name + " ", position, source.size(),
+                             start);
             }
             const std::span<std::uint8_t> pack(buffer + offset, static_cast<std::size_t>(length));
             if (FilterPack(state, pack)) {

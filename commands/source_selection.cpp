@@ -32,7 +32,6 @@ std::string siblingFolder(const std::string& dir, std::string_view from, std::st
 void EVOadj(ProgramState& state) {
     const std::string& path = state.options.eEVOfile;
     SourceNames& names = state.names;
-    state.buttons.bCheck = !path.empty();
     names.EVOname = fileNamePart(path);
     names.EVObase = sourceBase(names);
     names.EVOdir = folderPart(path);
@@ -43,7 +42,6 @@ void EVOadj(ProgramState& state) {
         names.XPLname = kPlaylistName;
         state.options.eXPLfile = names.XPLdir + names.XPLname;
     }
-    state.buttons.bReadXPL = !names.XPLname.empty();
 }
 
 void XPLadj(ProgramState& state) {
@@ -51,7 +49,6 @@ void XPLadj(ProgramState& state) {
     SourceNames& names = state.names;
     names.XPLname = fileNamePart(path);
     names.XPLdir = folderPart(path);
-    state.buttons.bReadXPL = !names.XPLname.empty();
     const std::string videoFolder = siblingFolder(names.XPLdir, "ADV_OBJ", "HVDVD_TS");
     if (!videoFolder.empty()) {
         names.EVOdir = videoFolder;

@@ -37,7 +37,7 @@ void runPassOverSequence(ProgramState& state, Host& host, const SourceSequence& 
                          const SequencePass& pass) {
     host.log("Opening file " + pass.openingName);
     if (pass.showOpening) {
-        host.slog("Opening", kActivityPanel);
+        host.activity("Opening");
     }
     auto source = std::make_unique<InputFile>(sequence.files.front());
     if (pass.recordFilesRead) {
@@ -47,7 +47,7 @@ void runPassOverSequence(ProgramState& state, Host& host, const SourceSequence& 
     if (pass.beforeFirstPass) {
         pass.beforeFirstPass();
     }
-    host.slog(pass.activity(fileNamePart(source->path()), 0), kActivityPanel);
+    host.activity(pass.activity(fileNamePart(source->path()), 0));
     pass.pass(*source);
     for (std::size_t n = 1; n < sequence.files.size() && sequence.goesOn(n); ++n) {
         source.reset();
@@ -57,7 +57,7 @@ void runPassOverSequence(ProgramState& state, Host& host, const SourceSequence& 
         }
         const std::string name = fileNamePart(sequence.files[n]);
         host.log("Continue on " + name);
-        host.slog(pass.activity(name, n), kActivityPanel);
+        host.activity(pass.activity(name, n));
         pass.pass(*source);
     }
 }

@@ -54,8 +54,7 @@ void readTitleCommand(ProgramState& state, Host& host, const TitleSource& source
     readEvoFiles(state, host, source.files);
     const std::vector<Track> tracks = listedTracks(source.title);
     tickListed(state, tracks);
-    cbVideoClick(state);
-    host.modelChanged();
+    host.sessionChanged();
 }
 
 void demuxTitleCommand(ProgramState& state, Host& host, const TitleSource& source,

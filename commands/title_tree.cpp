@@ -175,16 +175,11 @@ class TitleTreeBuilder {
 
 void showTitle(ProgramState& state, const std::string& playlistName, Host& host,
                std::size_t budget) {
-    // A tick set here counts as a click: "Demux" follows the ticks, also
-    // those set before the tree outgrew its budget.
-    try {
-        state.playlist.tree =
-            TitleTreeBuilder(state, host, budget).build(state.playlist.tags, playlistName);
-    } catch (const CommandError&) {
-        cbVideoClick(state);
-        throw;
-    }
-    cbVideoClick(state);
+    // The ticks set here count, also those set before the tree outgrew its
+    // budget.
+    state.xplRead.titleFound = true;
+    state.playlist.tree =
+        TitleTreeBuilder(state, host, budget).build(state.playlist.tags, playlistName);
 }
 
 }  // namespace tarnwick

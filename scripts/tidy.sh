@@ -14,7 +14,7 @@ if [ ! -f "$build_dir/compile_commands.json" ]; then
 fi
 
 root=$(pwd)
-folders='base|ps|analysis|playlist|subtitles|mux|matroska|commands|report|sample|cli|ui|tools|tests'
+folders='base|ps|analysis|playlist|subtitles|mux|matroska|framing|commands|report|sample|cli|ui|tools|tests'
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 # run-clang-tidy exits non-zero on a finding (WarningsAsErrors); its summary

@@ -12,14 +12,16 @@ class GuiHost : public Host {
     explicit GuiHost(TfMain& window) : window_(window) {}
 
     void log(std::string_view line) override;
-    void slog(std::string_view text, int panel) override;
-    void processMessages() override;
-    void repaint() override;
+    void activity(std::string_view text) override;
+    // Shows the progress, then handles the input that waits (a click on
+    // "Cancel" among it): commands run on the window's thread.
+    void progress(const Progress& progress) override;
+    void clearProgress() override;
     char decimalSeparator() const override;
+    void workStarted() override;
     void passStarted() override;
     void passEnded() override;
-    void modelChanged() override;
-    void showPage(int index) override;
+    void sessionChanged() override;
 
   private:
     TfMain& window_;

@@ -462,7 +462,7 @@ void TfMain::streamBoxToggled(StreamBox& model, bool checked) {
         return;
     }
     model.checked = checked;
-    cbVideoClick(state_);
+    boxClicked(buttons_, state_);
     syncButtons();
 }
 
@@ -506,7 +506,7 @@ void TfMain::syncFromModel() {
 // While a command runs no other command, browse or drop may start: they
 // would share its source, outputs and stream table.
 void TfMain::syncButtons() {
-    const CommandButtons& buttons = state_.buttons;
+    const CommandButtons& buttons = buttons_;
     const bool idle = !commandRunning_;
     bCheck->setEnabled(buttons.bCheck && idle);
     bReadXPL->setEnabled(buttons.bReadXPL && idle);
@@ -552,7 +552,17 @@ void TfMain::showPage(int index) {
     PageControl->setCurrentIndex(index);
 }
 
-void TfMain::runCommand(const std::function<void()>& command) {
+void TfMain::commandWorkStarted() {
+    workStarted_ = true;
+    showPage(pageOf(runningCommand_));
+}
+
+void TfMain::setPassRunning(bool running) {
+    buttons_.bCancel = running;
+    syncButtons();
+}
+
+void TfMain::runCommand(WindowCommand which, const std::function<void()>& command) {
     if (commandRunning_) {
         return;
     }
@@ -560,14 +570,22 @@ void TfMain::runCommand(const std::function<void()>& command) {
     // did not move it meanwhile finds it back on the button afterwards.
     QWidget* focused = focusWidget();
     commandRunning_ = true;
+    runningCommand_ = which;
+    workStarted_ = false;
     syncButtons();
     QWidget* movedTo = focusWidget();
+    auto ended = [this, which](CommandOutcome outcome) {
+        commandEnded(buttons_, which, workStarted_, outcome, state_);
+    };
     try {
         command();
+        ended(CommandOutcome::Done);
     } catch (const CommandError& error) {
+        ended(CommandOutcome::CommandFailed);
         syncFromModel();
         showError(QString::fromStdString(error.what()));
     } catch (const std::exception& error) {
+        ended(CommandOutcome::OtherFailure);
         syncFromModel();
         showError(QString::fromStdString(error.what()));
     }
@@ -583,19 +601,19 @@ void TfMain::runCommand(const std::function<void()>& command) {
 }
 
 void TfMain::bCheckClick() {
-    runCommand([this] { readEvoCommand(state_, host_); });
+    runCommand(WindowCommand::ReadEvo, [this] { readEvoCommand(state_, host_); });
 }
 
 // The outputs' folder is made when missing, as the command line makes it.
 void TfMain::bDemuxClick() {
-    runCommand([this] {
+    runCommand(WindowCommand::Demux, [this] {
         ensureOutputFolder(state_.options.eWorkdir);
         demuxCommand(state_, host_);
     });
 }
 
 void TfMain::bReadXPLClick() {
-    runCommand([this] { readXplCommand(state_, host_); });
+    runCommand(WindowCommand::ReadXpl, [this] { readXplCommand(state_, host_); });
     // Only "Read XPL" changes the playlist view; it is shown after the command,
     // also after one that stopped with an error.
     showPlaylist();
@@ -630,7 +648,7 @@ void TfMain::showPlaylist() {
 }
 
 void TfMain::bRebuildClick() {
-    runCommand([this] {
+    runCommand(WindowCommand::Rebuild, [this] {
         ensureOutputFolder(state_.options.eWorkdir);
         rebuildCommand(state_, host_);
     });
@@ -658,6 +676,7 @@ void TfMain::bbEVOClick() {
         state_.options.eEVOfile = s(chosen);
     }
     EVOadj(state_);
+    sourceChosen(buttons_, state_);
     rememberPlaylistFile();
     syncFromModel();
 }
@@ -676,6 +695,7 @@ void TfMain::bbXPLClick() {
     }
     state_.options.eXPLfile = s(xplDialogFile_);
     XPLadj(state_);
+    playlistChosen(buttons_, state_);
     rememberPlaylistFile();
     syncFromModel();
 }
@@ -715,9 +735,11 @@ void TfMain::dropFiles(const QStringList& paths) {
     if (extension == ".EVO" || extension == ".VOB") {
         state_.options.eEVOfile = s(path);
         EVOadj(state_);
+        sourceChosen(buttons_, state_);
     } else if (extension == ".XPL") {
         state_.options.eXPLfile = s(path);
         XPLadj(state_);
+        playlistChosen(buttons_, state_);
     } else {
         return;
     }

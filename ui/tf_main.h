@@ -10,6 +10,7 @@
 
 #include "commands/program_state.h"
 #include "ui/anchored_layout.h"
+#include "ui/command_buttons.h"
 #include "ui/file_dialog.h"
 #include "ui/gui_host.h"
 #include "ui/status_line.h"
@@ -75,9 +76,14 @@ class TfMain : public QMainWindow {
     void syncFromModel();
     void syncButtons();
     void showPage(int index);
+    // The running command passed its checks: its page shows, its button is
+    // off until it ends.
+    void commandWorkStarted();
+    void setPassRunning(bool running);
 
     bool commandRunning() const { return commandRunning_; }
     ProgramState& state() { return state_; }
+    CommandButtons& buttons() { return buttons_; }
     int statusPanelWidth(int panel) const;
     QString statusPanelText(int panel) const;
     QString shownStatusText(int panel) const;
@@ -116,7 +122,7 @@ class TfMain : public QMainWindow {
     void setOuterSize(int width, int height);
     QSize savedOuterSize() const;
     void placeLogo();
-    void runCommand(const std::function<void()>& command);
+    void runCommand(WindowCommand which, const std::function<void()>& command);
     void showPlaylist();
     void streamBoxToggled(StreamBox& model, bool checked);
     void rememberPlaylistFile();
@@ -125,7 +131,10 @@ class TfMain : public QMainWindow {
     GuiHost host_;
     QWidget* client_ = nullptr;
     AnchoredLayout layout_;
+    CommandButtons buttons_;
     bool commandRunning_ = false;
+    WindowCommand runningCommand_ = WindowCommand::ReadEvo;
+    bool workStarted_ = false;
     bool activated_ = false;
     bool closeAfterCommand_ = false;
     bool settingsRead_ = false;

@@ -461,21 +461,26 @@ TEST_F(Options, TheReportFileHoldsOneDocument) {
     EXPECT_NE(clash.err.find("It is the same file as the output"), std::string::npos) << clash.err;
 }
 
+// A pass's progress at `mib` of 8 MiB with `seconds` to go.
+Progress passProgress(int mib, int seconds) {
+    return {std::int64_t{mib} << 20, std::int64_t{8} << 20, Progress::Unit::Mebibytes,
+            Days(seconds / 86400.0), ""};
+}
+
 // On a terminal the progress line is rewritten in place and cleared before
 // any line of the log or warning, so that none of them starts behind it.
 TEST(ConsoleProgress, ClearedBeforeEveryLineOnATerminal) {
-    ProgramState state;
     std::FILE* both = std::tmpfile();
     {
-        ConsoleHost host(state, both, both, ProgressStyle::InPlace);
-        host.slog("Reading", kActivityPanel);
-        host.slog("4/8 Mbytes, Remaining time: 0:00:01", kProgressPanel);
-        host.slog("8/8 Mbytes, Remaining time: 0:00:00", kProgressPanel);
+        ConsoleHost host(both, both, ProgressStyle::InPlace);
+        host.activity("Reading");
+        host.progress(passProgress(4, 1));
+        host.progress(passProgress(8, 0));
         host.log("Done.");
-        host.slog("8/8 Mbytes, Remaining time: 0:00:00", kProgressPanel);
+        host.progress(passProgress(8, 0));
         host.warn("careful");
         host.log("");
-        host.slog("1/8 Mbytes, Remaining time: 0:00:09", kProgressPanel);
+        host.progress(passProgress(1, 9));
     }
     EXPECT_EQ(readAll(both),
               "\r4/8 Mbytes, Remaining time: 0:00:01\033[K"
@@ -489,8 +494,8 @@ TEST(ConsoleProgress, ClearedBeforeEveryLineOnATerminal) {
 
     std::FILE* lines = std::tmpfile();
     {
-        ConsoleHost host(state, lines, lines, ProgressStyle::Lines);
-        host.slog("4/8 Mbytes, Remaining time: 0:00:01", kProgressPanel);
+        ConsoleHost host(lines, lines, ProgressStyle::Lines);
+        host.progress(passProgress(4, 1));
         host.log("Done.");
     }
     EXPECT_EQ(readAll(lines), "4/8 Mbytes, Remaining time: 0:00:01\nDone.\n");
@@ -499,8 +504,8 @@ TEST(ConsoleProgress, ClearedBeforeEveryLineOnATerminal) {
     EXPECT_EQ(progressStyleFor(none, false), ProgressStyle::None);
     EXPECT_EQ(progressStyleFor(none, true), ProgressStyle::Lines);
     {
-        ConsoleHost host(state, none, none, ProgressStyle::None);
-        host.slog("4/8 Mbytes, Remaining time: 0:00:01", kProgressPanel);
+        ConsoleHost host(none, none, ProgressStyle::None);
+        host.progress(passProgress(4, 1));
         host.log("Done.");
     }
     EXPECT_EQ(readAll(none), "Done.\n");

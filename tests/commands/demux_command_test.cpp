@@ -222,7 +222,6 @@ TEST_F(Demux, FrameCountLinesUseTwentyThreePointNineSevenSix) {
     ASSERT_FALSE(host.lines.empty());
     EXPECT_EQ(host.lines.back(), "959040 frames (11:06:40 s) count in video stream 0.");
     EXPECT_EQ(state.streams.FrameCounts[0], 959040);
-    EXPECT_TRUE(state.buttons.bDemux);
 }
 
 TEST_F(Demux, CancelDuringTheFirstFile) {
@@ -234,7 +233,7 @@ TEST_F(Demux, CancelDuringTheFirstFile) {
     readEvoCommand(state, host);
     state.options.cbContinue = true;
     host.lines.clear();
-    host.onProcessMessages = [&] { state.CancelRequested = true; };
+    host.onProgressStep = [&] { state.CancelRequested = true; };
     demuxCommand(state, host);
     ASSERT_GE(host.lines.size(), 2u);
     EXPECT_EQ(host.lines[host.lines.size() - 2], "Done.") << "no frame counts after a cancel";
@@ -275,7 +274,7 @@ TEST_F(Demux, MissingSourceCreatesNoOutput) {
     EXPECT_TRUE(fs::is_empty(outputFolder()));
     EXPECT_EQ(host.lines, Lines{"Opening file FEATURE_1.EVO"});
     EXPECT_EQ(host.status.back(), (test::RecordingHost::StatusText{"Opening", 0}));
-    EXPECT_FALSE(state.buttons.bDemux);
+    EXPECT_EQ(host.workStarts, 1) << "the window leaves Demux off";
 }
 
 // A name that cannot be made is found before anything is created: an
@@ -353,7 +352,7 @@ TEST_F(Demux, AFullDiskIsAStreamWriteErrorAndTheSourceIsUntouched) {
     EXPECT_NO_THROW(InputFile again(state.options.eEVOfile));
     EXPECT_NO_THROW(OutputFile again(output("FEATURE_1.DD.stream.00.mpa")))
         << "every output was closed";
-    EXPECT_FALSE(state.buttons.bCancel);
+    EXPECT_EQ(host.passesEnded, host.passesStarted);
 }
 
 #endif  // _WIN32

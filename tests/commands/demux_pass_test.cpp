@@ -28,9 +28,9 @@ constexpr double kSecond = 1.0 / 86400;
 
 TEST(PassProgress, RemainingTimeEstimate) {
     // 10 seconds in, at 8 MiB of 1024 MiB: 10 x 128 - 10 + 1 = 1271 seconds.
-    const double remaining = remainingTime(10 * kSecond, 8 << 20, 1024ll << 20);
-    EXPECT_NEAR(remaining / kSecond, 1271, 1e-6);
-    EXPECT_EQ(progressText(8 << 20, 1024ll << 20, remaining),
+    const Days remaining = remainingTime(Days(10 * kSecond), 8 << 20, 1024ll << 20);
+    EXPECT_NEAR(remaining.count() / kSecond, 1271, 1e-6);
+    EXPECT_EQ(progressText({8 << 20, 1024ll << 20, Progress::Unit::Mebibytes, remaining, ""}),
               "8/1024 Mbytes, Remaining time: 0:21:11");
 }
 
@@ -203,8 +203,7 @@ TEST_F(PassTest, ProgressEveryFourMebibytesWithTheRemainingTime) {
     runPass(sample::filled(4 << 20, 0xFF), PassMode::Check);
     EXPECT_EQ(host.status,
               (std::vector<RecordingHost::StatusText>{{"4/4 Mbytes, Remaining time: 0:00:01", 1}}));
-    EXPECT_EQ(host.messageRounds, 1);
-    EXPECT_EQ(host.repaints, 0);
+    EXPECT_EQ(host.progressSteps, 1);
 
     host.status.clear();
     runPass(sample::filled(kReadBufferSize - 1, 0xFF), PassMode::Check);
@@ -219,15 +218,15 @@ TEST_F(PassTest, CancelStopsAfterTheBlockOfTheProgressStepAndZeroesFrameCounts) 
     }
     state.streams.FrameCounts = {5, 6};
     state.DemuxRunning = true;
-    host.onProcessMessages = [&] { state.CancelRequested = true; };
+    host.onProgressStep = [&] { state.CancelRequested = true; };
     runPass(muxer.bytes(), PassMode::Check);
     EXPECT_TRUE(state.CancelRequested);
     EXPECT_FALSE(state.DemuxRunning) << "set by every pass at its start";
-    EXPECT_EQ(host.messageRounds, 1) << "stopped at the first progress step";
+    EXPECT_EQ(host.progressSteps, 1) << "stopped at the first progress step";
     EXPECT_EQ(state.streams.FrameCounts, (std::array<tarnwick::FrameCount, 2>{0, 0}));
     EXPECT_EQ(host.passesStarted, 1);
     EXPECT_EQ(host.passesEnded, 1);
-    EXPECT_FALSE(state.buttons.bCancel);
+    EXPECT_EQ(host.passesEnded, host.passesStarted);
 }
 
 TEST_F(PassTest, FastCheckParsesUpToTheBlockPastTheLimit) {

@@ -57,9 +57,8 @@ TEST_F(ReadEvo, ContinuesIntoTheSecondFileOfAFeature) {
     EXPECT_EQ(state.boxes.at(StreamKind::Audio, 1).caption, "DD.stream.01");
     EXPECT_EQ(host.status[0], (test::RecordingHost::StatusText{"Reading FEATURE_1.EVO ", 0}));
     EXPECT_EQ(host.status[1], (test::RecordingHost::StatusText{"Reading FEATURE_2.EVO", 0}));
-    EXPECT_TRUE(state.buttons.bCheck);
-    EXPECT_TRUE(state.buttons.bDemux);
-    EXPECT_EQ(host.pages, std::vector<int>{0});
+    EXPECT_TRUE(state.boxes.anyChecked());
+    EXPECT_EQ(host.workStarts, 1);
 
     host.lines.clear();
     readEvo();
@@ -200,8 +199,7 @@ TEST_F(ReadEvo, AFileWithoutStreams) {
     EXPECT_EQ(host.lines, (Lines{"Opening file EMPTY.EVO", "File size: 0 Mbytes.", "Done.", ""}));
     EXPECT_FALSE(state.boxes.at(StreamKind::Audio, 4).checked)
         << "a box without a stream is unticked";
-    EXPECT_FALSE(state.buttons.bDemux);
-    EXPECT_TRUE(state.buttons.bCheck);
+    EXPECT_FALSE(state.boxes.anyChecked());
 }
 
 TEST_F(ReadEvo, MissingSourceEndsWithTheOpenErrorAndBoxesReset) {
@@ -217,7 +215,7 @@ TEST_F(ReadEvo, MissingSourceEndsWithTheOpenErrorAndBoxesReset) {
     EXPECT_EQ(host.lines, Lines{"Opening file FEATURE_1.EVO"});
     EXPECT_FALSE(state.boxes.at(StreamKind::Audio, 0).enabled);
     EXPECT_EQ(state.boxes.at(StreamKind::Audio, 0).caption, "No audio stream");
-    EXPECT_FALSE(state.buttons.bCheck) << "stays off until a source is chosen again";
+    EXPECT_EQ(host.workStarts, 1) << "the window leaves Read EVO off";
 }
 
 TEST_F(ReadEvo, FrameCountLinesUseTwentyFourThousandOver1001) {

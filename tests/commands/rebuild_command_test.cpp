@@ -142,8 +142,8 @@ TEST_F(Rebuild, TheWorkedExamplePackForPack) {
                   {"Opening", 0}, {"Rebuilding FEATURE.EVO", 0}, {"Ready", 0}, {"", 1}}));
     EXPECT_EQ(host.passesStarted, 1);
     EXPECT_EQ(host.passesEnded, 1);
-    EXPECT_FALSE(state.buttons.bCancel);
-    EXPECT_FALSE(state.buttons.bDemux);
+    EXPECT_EQ(host.passesEnded, host.passesStarted);
+    EXPECT_EQ(host.workStarts, 1);
     EXPECT_TRUE(state.DemuxRunning);
     EXPECT_EQ(state.names.EVObase, "FEATURE");
 }
@@ -352,8 +352,8 @@ TEST_F(Rebuild, BoxesChangedAtAProgressPointTakeEffectFromThatPack) {
     choose(writeEvo("FEATURE_1.EVO", twin.source));
     readEvo();
     state.boxes.at(StreamKind::Audio, 0).checked = false;
-    host.onProcessMessages = [&] {
-        if (host.messageRounds == 1) {
+    host.onProgressStep = [&] {
+        if (host.progressSteps == 1) {
             state.boxes.at(StreamKind::Video, 0).checked = false;
             state.boxes.at(StreamKind::Audio, 1).checked = false;
             state.boxes.at(StreamKind::Audio, 0).checked = true;
@@ -385,16 +385,16 @@ TEST_F(Rebuild, CancelEndsTheOutputWithTheCurrentPack) {
     readEvo();
     state.boxes.at(StreamKind::Audio, 0).checked = false;
     state.options.cbContinue = true;
-    host.onProcessMessages = [&] { state.CancelRequested = true; };
+    host.onProgressStep = [&] { state.CancelRequested = true; };
     rebuildCommand(state, host);
 
     expectSamePacks(sample::readFile(output("FEATURE_1_2.rebuilt.EVO")), upTo4MiB.rebuilt);
-    EXPECT_EQ(host.messageRounds, 1);
+    EXPECT_EQ(host.progressSteps, 1);
     EXPECT_FALSE(contains(host.lines, "Continue on FEATURE_2.EVO"));
     ASSERT_GE(host.lines.size(), 2u);
     EXPECT_EQ(host.lines[host.lines.size() - 2], "Done.");
     EXPECT_EQ(host.status.back(), (Status{"", 1}));
-    EXPECT_FALSE(state.buttons.bCancel);
+    EXPECT_EQ(host.passesEnded, host.passesStarted);
 }
 
 TEST_F(Rebuild, BlocksWithoutAPackStartCodeAndALastShortBlock) {
@@ -486,7 +486,7 @@ TEST_F(Rebuild, AFullDiskIsAStreamWriteErrorAndTheSourceIsUntouched) {
     }
     EXPECT_EQ(sample::readFile(state.options.eEVOfile), twin.source);
     EXPECT_NO_THROW(InputFile again(state.options.eEVOfile));
-    EXPECT_FALSE(state.buttons.bCancel);
+    EXPECT_EQ(host.passesEnded, host.passesStarted);
     EXPECT_FALSE(contains(host.lines, "Done."));
 }
 
@@ -506,7 +506,7 @@ TEST_F(Rebuild, AFileThatEndsBeforeItsSizeEndsThePassWithAnError) {
                   "Read error in file \"" + attribute + "\". The file ended before its size");
     }
     EXPECT_FALSE(contains(host.lines, "Done."));
-    EXPECT_FALSE(state.buttons.bCancel);
+    EXPECT_EQ(host.passesEnded, host.passesStarted);
 }
 
 #endif  // _WIN32

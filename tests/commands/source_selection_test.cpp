@@ -9,13 +9,11 @@ namespace {
 
 struct Names {
     std::string evoDir, evoName, evoBase, xplDir, xplName, xplEdit;
-    bool readEvo, readXpl;
 };
 
 Names namesOf(const ProgramState& state) {
-    return {state.names.EVOdir,   state.names.EVOname,   state.names.EVObase,
-            state.names.XPLdir,   state.names.XPLname,   state.options.eXPLfile,
-            state.buttons.bCheck, state.buttons.bReadXPL};
+    return {state.names.EVOdir, state.names.EVOname, state.names.EVObase,
+            state.names.XPLdir, state.names.XPLname, state.options.eXPLfile};
 }
 
 void expectNames(const ProgramState& state, const Names& expected) {
@@ -26,8 +24,6 @@ void expectNames(const ProgramState& state, const Names& expected) {
     EXPECT_EQ(actual.xplDir, expected.xplDir);
     EXPECT_EQ(actual.xplName, expected.xplName);
     EXPECT_EQ(actual.xplEdit, expected.xplEdit);
-    EXPECT_EQ(actual.readEvo, expected.readEvo);
-    EXPECT_EQ(actual.readXpl, expected.readXpl);
 }
 
 void chooseEvo(ProgramState& state, const std::string& path) {
@@ -45,7 +41,7 @@ TEST(SourceSelection, AnEvoInTheDiscLayoutPointsAtItsPlaylist) {
     chooseEvo(state, "/media/disc/HVDVD_TS/FEATURE_1.EVO");
     expectNames(state,
                 {"/media/disc/HVDVD_TS/", "FEATURE_1.EVO", "FEATURE_1", "/media/disc/ADV_OBJ/",
-                 "VPLST000.XPL", "/media/disc/ADV_OBJ/VPLST000.XPL", true, true});
+                 "VPLST000.XPL", "/media/disc/ADV_OBJ/VPLST000.XPL"});
 }
 
 TEST(SourceSelection, AnEvoElsewhereLeavesOnlyThePlaylistName) {
@@ -55,17 +51,15 @@ TEST(SourceSelection, AnEvoElsewhereLeavesOnlyThePlaylistName) {
         ProgramState state;
         chooseEvo(state, path);
         EXPECT_EQ(state.options.eXPLfile, "VPLST000.XPL");
-        EXPECT_EQ(state.names.XPLname, "");
-        EXPECT_FALSE(state.buttons.bReadXPL) << "no playlist name was ever adopted";
-        EXPECT_TRUE(state.buttons.bCheck);
+        EXPECT_EQ(state.names.XPLname, "") << "no playlist name was ever adopted";
     }
-    // A playlist adopted before keeps "Read XPL" on, though the edit now
-    // holds the bare name.
+    // A playlist adopted before keeps its name, though the edit now holds
+    // the bare name.
     ProgramState state;
     chooseXpl(state, "/media/disc/ADV_OBJ/VPLST000.XPL");
     chooseEvo(state, "/films/MOVIE.EVO");
     EXPECT_EQ(state.options.eXPLfile, "VPLST000.XPL");
-    EXPECT_TRUE(state.buttons.bReadXPL);
+    EXPECT_EQ(state.names.XPLname, "VPLST000.XPL");
 }
 
 TEST(SourceSelection, ThePlaylistInTheDiscLayoutGivesTheEvoFolder) {
@@ -82,14 +76,13 @@ TEST(SourceSelection, ThePlaylistInTheDiscLayoutGivesTheEvoFolder) {
 TEST(SourceSelection, EmptyAndShortNames) {
     ProgramState state;
     chooseEvo(state, "");
-    EXPECT_FALSE(state.buttons.bCheck);
     EXPECT_EQ(state.names.EVObase, "");
     chooseEvo(state, "/x/.EVO");
     EXPECT_EQ(state.names.EVObase, "") << "four characters or fewer leave no base";
     chooseEvo(state, "/x/A.EVO");
     EXPECT_EQ(state.names.EVObase, "A");
     chooseXpl(state, "");
-    EXPECT_FALSE(state.buttons.bReadXPL);
+    EXPECT_EQ(state.names.XPLname, "");
 }
 
 #ifdef _WIN32

@@ -25,7 +25,6 @@ namespace {
 class NullHost : public tarnwick::Host {
   public:
     void log(std::string_view) override {}
-    void slog(std::string_view, int) override {}
 };
 
 // A folder of its own for the source and the outputs, removed at the end; in

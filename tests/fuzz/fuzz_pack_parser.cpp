@@ -16,7 +16,6 @@ namespace {
 class NullHost : public tarnwick::Host {
   public:
     void log(std::string_view) override {}
-    void slog(std::string_view, int) override {}
 };
 
 class BoundsCheck : public tarnwick::ChunkHandler {

@@ -20,7 +20,6 @@ namespace {
 class NullHost : public tarnwick::Host {
   public:
     void log(std::string_view) override {}
-    void slog(std::string_view, int) override {}
 };
 
 }  // namespace

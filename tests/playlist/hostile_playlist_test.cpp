@@ -132,7 +132,7 @@ TEST_F(HostilePlaylist, NestingWithoutEndIsAnErrorNotAnExhaustedMemory) {
     }
     writePlaylist(text);
     EXPECT_THROW(readXplCommand(state, host), CommandError);
-    EXPECT_TRUE(state.buttons.bReadXPL);
+    EXPECT_TRUE(state.xplRead.fileOpened) << "it may be read again";
     EXPECT_NO_THROW(InputFile again(playlistPath()));
 }
 
@@ -163,8 +163,8 @@ TEST_F(HostilePlaylist, ATreeBeyondTheBudgetIsAnErrorNotAnExhaustedMemory) {
     EXPECT_EQ(state.playlist.tree, earlier);
     EXPECT_EQ(state.playlist.tags.size(), 20005u) << "the title's list";
     EXPECT_TRUE(state.boxes.at(StreamKind::Audio, 0).checked);
-    EXPECT_TRUE(state.buttons.bDemux) << "the tick set before the error counts";
-    EXPECT_TRUE(state.buttons.bReadXPL);
+    EXPECT_TRUE(state.xplRead.titleFound) << "the tick set before the error counts";
+    EXPECT_TRUE(state.xplRead.fileOpened) << "it may be read again";
     // With room enough, the same title is shown whole.
     readXplCommand(state, host, {kReadBufferSize, std::size_t{32} << 20});
     EXPECT_EQ(state.playlist.tree[4].children.size(), 20001u);
@@ -228,7 +228,7 @@ void HostilePlaylist::readGarbage(const std::string& text) {
                     what.rfind("Too many tags", 0) == 0)
             << what;
     }
-    EXPECT_TRUE(state.buttons.bReadXPL);
+    EXPECT_TRUE(state.xplRead.fileOpened) << "it may be read again";
     // When the title was found, every box that was enabled got a label that
     // the tree lists (only video track 1 has a box).
     const auto& tree = state.playlist.tree;

@@ -127,13 +127,14 @@ TEST_F(ReadXpl, ShowsTheTitleThatPlaysTheSource) {
 
     EXPECT_EQ(state.codecs.names.at(StreamKind::Audio, 3), "MLP.8ch");
     EXPECT_EQ(state.codecs.names.at(StreamKind::Subpicture, 1), "8bitRLE");
-    EXPECT_TRUE(state.buttons.bReadXPL);
-    EXPECT_TRUE(state.buttons.bDemux) << "a tick set by the command counts as a click";
-    EXPECT_EQ(host.pages, std::vector<int>{4});
+    EXPECT_TRUE(state.xplRead.fileOpened);
+    EXPECT_TRUE(state.xplRead.titleFound) << "a tick set by the command counts as a click";
+    EXPECT_TRUE(state.boxes.anyChecked());
+    EXPECT_EQ(host.workStarts, 1);
     const std::string size = std::to_string(fs::file_size(playlistPath()));
     EXPECT_EQ(host.status,
               (std::vector<Status>{{size + "/" + size + " bytes", 1}, {"Ready", 0}, {"", 1}}));
-    EXPECT_GE(host.modelChanges, 2);
+    EXPECT_GE(host.sessionChanges, 2);
 }
 
 TEST_F(ReadXpl, TheSecondFeatureOfTheDisc) {
@@ -310,7 +311,7 @@ TEST_F(ReadXpl, ATitleThatIsNotFoundChangesNeitherTreeNorBoxes) {
         EXPECT_EQ(none.caption, "No audio stream");
         EXPECT_EQ(disc.state.streams.codes.at(StreamKind::Audio, 0), 0x80)
             << "the code of the last pass stays";
-        EXPECT_TRUE(disc.state.buttons.bReadXPL);
+        EXPECT_TRUE(disc.state.xplRead.fileOpened);
     }
 }
 
@@ -407,7 +408,7 @@ TEST_F(ReadXpl, AnIndexThatIsNoIntegerEndsTheCommand) {
         EXPECT_EQ(state.playlist.tags.size(), 3u) << "the list as far as it was read";
         EXPECT_EQ(state.playlist.tags.back(), std::string("    ") + c.item);
         EXPECT_EQ(host.lines.size(), 2u) << "no closing lines";
-        EXPECT_TRUE(state.buttons.bReadXPL);
+        EXPECT_TRUE(state.xplRead.fileOpened) << "it may be read again";
         EXPECT_NO_THROW(InputFile again(playlistPath())) << "the playlist was released";
     }
 }
@@ -425,8 +426,8 @@ TEST_F(ReadXpl, AMissingFileEndsTheCommandWithTheButtonOff) {
     }
     EXPECT_TRUE(host.lines.empty());
     EXPECT_FALSE(audio(1).enabled);
-    EXPECT_EQ(host.pages, std::vector<int>{4});
-    EXPECT_FALSE(state.buttons.bReadXPL) << "until a file is chosen again";
+    EXPECT_EQ(host.workStarts, 1);
+    EXPECT_FALSE(state.xplRead.fileOpened) << "the window leaves Read XPL off";
     EXPECT_EQ(state.playlist.tags, Lines{"<kept>"});
 }
 
@@ -436,8 +437,8 @@ TEST_F(ReadXpl, AMissingFileEndsTheCommandWithTheButtonOff) {
 class ShrinkingHost : public test::RecordingHost {
   public:
     explicit ShrinkingHost(std::string path) : path_(std::move(path)) {}
-    void slog(std::string_view text, int panel) override {
-        RecordingHost::slog(text, panel);
+    void progress(const Progress& progress) override {
+        RecordingHost::progress(progress);
         fs::resize_file(path_, 10);
     }
 
@@ -457,7 +458,7 @@ TEST_F(ReadXpl, AFileEndingBeforeItsSizeIsAReadError) {
                   "Read error in file \"" + playlistPath() + "\". The file ended before its size");
     }
     EXPECT_EQ(shrinking.status.size(), 1u) << "one block read, then no endless retry";
-    EXPECT_TRUE(state.buttons.bReadXPL);
+    EXPECT_TRUE(state.xplRead.fileOpened);
 }
 #endif  // _WIN32
 

@@ -12,6 +12,7 @@ namespace tarnwick::test {
 // A host that records what the core reports, with a clock the test sets.
 class RecordingHost : public Host {
   public:
+    // What a status bar would show: panel 0 the activity, panel 1 the progress.
     struct StatusText {
         std::string text;
         int panel;
@@ -19,35 +20,37 @@ class RecordingHost : public Host {
     };
 
     void log(std::string_view line) override { lines.emplace_back(line); }
-    void slog(std::string_view text, int panel) override {
-        status.push_back({std::string(text), panel});
-    }
-    void processMessages() override {
-        ++messageRounds;
-        if (onProcessMessages) {
-            onProcessMessages();
+    void activity(std::string_view text) override { status.push_back({std::string(text), 0}); }
+    void progress(const Progress& progress) override {
+        status.push_back({progressText(progress), 1});
+        if (progress.remaining) {
+            ++progressSteps;
+            if (onProgressStep) {
+                onProgressStep();
+            }
         }
     }
-    void repaint() override { ++repaints; }
+    void clearProgress() override { status.push_back({"", 1}); }
+    bool stopRequested() override { return stopAsked; }
     double now() override { return clockDays; }
+    void workStarted() override { ++workStarts; }
     void passStarted() override { ++passesStarted; }
     void passEnded() override { ++passesEnded; }
-    void modelChanged() override { ++modelChanges; }
-    void showPage(int index) override { pages.push_back(index); }
+    void sessionChanged() override { ++sessionChanges; }
     void warn(std::string_view text) override { warnings.emplace_back(text); }
 
     std::vector<std::string> lines;
     std::vector<StatusText> status;
-    int messageRounds = 0;
-    int repaints = 0;
+    int progressSteps = 0;
+    int workStarts = 0;
     int passesStarted = 0;
     int passesEnded = 0;
-    int modelChanges = 0;
-    std::vector<int> pages;
+    int sessionChanges = 0;
     std::vector<std::string> warnings;
     double clockDays = 0;
-    // Runs inside processMessages, where a face would handle a click.
-    std::function<void()> onProcessMessages;
+    bool stopAsked = false;
+    // Runs at each progress step of a pass, where a face handles a click.
+    std::function<void()> onProgressStep;
 };
 
 }  // namespace tarnwick::test

@@ -629,7 +629,7 @@ TEST_F(Window, TabWalksTheDesignOrderBothWays) {
     // Every command button on, so that each takes its place in the walk.
     showWindow();
     ASSERT_TRUE(window->isActiveWindow());
-    state->buttons = CommandButtons{true, true, true, true, true};
+    window->buttons() = CommandButtons{true, true, true, true, true};
     state->boxes.at(StreamKind::Video, 0).enabled = true;
     state->boxes.at(StreamKind::Audio, 0).enabled = true;
     state->boxes.at(StreamKind::Audio, 9).enabled = true;
