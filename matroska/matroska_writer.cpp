@@ -52,6 +52,8 @@ MatroskaWriter::MatroskaWriter(std::unique_ptr<OutputFile> file, SegmentInfo inf
     const InfoElement infoElement = matroska::infoElement(info);
     durationAt_ = infoAt_ + static_cast<std::int64_t>(infoElement.durationAt);
     head.putBytes(infoElement.bytes);
+    tracksRoomAt_ = headerAt_ + static_cast<std::int64_t>(head.size());
+    head.putVoid(kTracksRoom);
     write(head.bytes());
     broken_ = false;
 }
@@ -60,9 +62,6 @@ MatroskaWriter::~MatroskaWriter() = default;
 
 void MatroskaWriter::addTrack(const TrackSettings& track) {
     checkWritable();
-    if (tracksWritten_) {
-        throw std::logic_error("Matroska tracks are added before the first frame");
-    }
     checkTrack(track);
     for (const Track& known : tracks_) {
         if (known.number == track.number) {
@@ -107,9 +106,6 @@ void MatroskaWriter::addFrame(std::uint64_t trackNumber, std::int64_t timestampN
     }
 
     broken_ = true;
-    if (!tracksWritten_) {
-        writeTracks();
-    }
     if (newCluster) {
         closeCluster();
         openCluster(clusterTicks);
@@ -136,15 +132,9 @@ void MatroskaWriter::finish() {
     }
     checkWritable();
     broken_ = true;
-    if (!tracksWritten_) {
-        writeTracks();
-    }
     closeCluster();
 
     std::vector<SeekEntry> seeks = {{kInfo, static_cast<std::uint64_t>(segmentOffset(infoAt_))}};
-    if (tracksAt_) {
-        seeks.push_back({kTracks, static_cast<std::uint64_t>(segmentOffset(*tracksAt_))});
-    }
     if (!cues_.empty()) {
         std::stable_sort(cues_.begin(), cues_.end(), [](const CuePoint& a, const CuePoint& b) {
             return a.timeTicks < b.timeTicks;
@@ -160,6 +150,10 @@ void MatroskaWriter::finish() {
     if (reached != chapters_.begin()) {
         seeks.push_back({kChapters, static_cast<std::uint64_t>(segmentOffset(file_->position()))});
         write(chaptersElement(std::span(chapters_.begin(), reached)));
+    }
+    writeTracks();
+    if (tracksAt_) {
+        seeks.push_back({kTracks, static_cast<std::uint64_t>(segmentOffset(*tracksAt_))});
     }
 
     std::array<std::uint8_t, kLongestSize> segmentSize{};
@@ -209,13 +203,26 @@ bool MatroskaWriter::needsNewCluster(const Track& track, std::int64_t ticks, boo
            file_->position() - cluster_->dataStart >= kClusterBytes;
 }
 
+// In the room at the head when they fit, with a Void over what is left;
+// else at the end, the room left void.
 void MatroskaWriter::writeTracks() {
-    tracksWritten_ = true;
     if (specs_.empty()) {
         return;  // a Tracks element holds one track at least
     }
+    const Bytes tracks = tracksElement(specs_);
+    const std::size_t left = kTracksRoom - std::min(kTracksRoom, tracks.size());
+    if (tracks.size() <= kTracksRoom && left != 1) {
+        tracksAt_ = tracksRoomAt_;
+        writeAt(tracksRoomAt_, tracks);
+        if (left > 0) {
+            scratch_.clear();
+            scratch_.putVoid(left);
+            writeAt(tracksRoomAt_ + static_cast<std::int64_t>(tracks.size()), scratch_.bytes());
+        }
+        return;
+    }
     tracksAt_ = file_->position();
-    write(tracksElement(specs_));
+    write(tracks);
 }
 
 void MatroskaWriter::openCluster(std::int64_t ticks) {

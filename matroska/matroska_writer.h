@@ -21,7 +21,11 @@ namespace tarnwick::matroska {
 //   EBML header | Segment: SeekHead, Info, Tracks, Cluster..., Cues, Chapters
 // Clusters go out as frames come, through the file's buffer; what only the
 // end knows (the sizes of the segment and of each cluster, the Duration,
-// the SeekHead) is written into room kept for it. The EBML header goes in
+// the SeekHead, the Tracks) is written into room kept for it. Tracks may so
+// be added while frames are written, as a stream first shows what its track
+// needs (or first appears) after others have begun; Tracks that outgrow
+// their room (kTracksRoom) go after the Chapters, where the SeekHead finds
+// them. The EBML header goes in
 // last of all, over a Void of its length: until finish() has written
 // everything else, the file is no Matroska file to any reader, so a file
 // whose writing broke off (a full disk, an error, a crash) never passes for
@@ -47,6 +51,9 @@ class MatroskaWriter {
     // (in units of the timestamp scale), or once it holds this many bytes.
     static constexpr std::int64_t kClusterSpanTicks = 5000;
     static constexpr std::int64_t kClusterBytes = 5 << 20;
+    // Room for the Tracks at the head: some 40 tracks with names and
+    // private data.
+    static constexpr std::size_t kTracksRoom = 32768;
 
     // Writes the head of the file. Throws CommandError.
     MatroskaWriter(std::unique_ptr<OutputFile> file, SegmentInfo info);
@@ -55,8 +62,9 @@ class MatroskaWriter {
     MatroskaWriter(const MatroskaWriter&) = delete;
     MatroskaWriter& operator=(const MatroskaWriter&) = delete;
 
-    // Before the first frame (else std::logic_error); the number must be
-    // new. Throws std::invalid_argument (see checkTrack()).
+    // Before the track's first frame and before finish() (else
+    // std::logic_error); the number must be new. Throws
+    // std::invalid_argument (see checkTrack()).
     void addTrack(const TrackSettings& track);
 
     // One frame of a track, at its presentation time. A duration that the
@@ -121,8 +129,8 @@ class MatroskaWriter {
     std::int64_t seekHeadAt_ = 0;
     std::int64_t infoAt_ = 0;
     std::int64_t durationAt_ = 0;
+    std::int64_t tracksRoomAt_ = 0;
     std::optional<std::int64_t> tracksAt_;  // none when the file has no track
-    bool tracksWritten_ = false;
 
     std::vector<TrackSettings> specs_;
     std::vector<Track> tracks_;

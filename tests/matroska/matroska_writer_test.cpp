@@ -303,6 +303,34 @@ TEST_F(MatroskaWriterTest, AFileWithoutFramesStillListsItsTracks) {
     EXPECT_FALSE(file.durationMs) << "a Duration must be above 0";
 }
 
+// A stream may show what its track needs after others have begun: its
+// track is added then, and listed at the head all the same; tracks too many
+// for the room there go to the end, where the SeekHead points.
+TEST_F(MatroskaWriterTest, TracksAddedAfterTheFirstFramesAreListed) {
+    for (const std::size_t nameBytes : {std::size_t{10}, MatroskaWriter::kTracksRoom}) {
+        SCOPED_TRACE(nameBytes);
+        auto writer = open({videoTrack()});
+        writer->addFrame(1, 0, frameBytes(0), true);
+        TrackSettings late = subtitleTrack();
+        late.name = std::string(nameBytes, 'n');
+        writer->addTrack(late);
+        writer->addFrame(3, 40 * kMs, frameBytes(1), true);
+        writer->finish();
+        const auto file = view();
+        const auto tracks = file.topLevelElement(0x1654AE6B);
+        ASSERT_TRUE(tracks);
+        const std::string tracksData(
+            file.file.begin() + static_cast<std::ptrdiff_t>(tracks->data),
+            file.file.begin() + static_cast<std::ptrdiff_t>(tracks->end()));
+        EXPECT_NE(tracksData.find("S_HDMV/PGS"), std::string::npos);
+        EXPECT_NE(tracksData.find("V_MS/VFW/FOURCC"), std::string::npos);
+        EXPECT_EQ(file.seekHead.at(0x1654AE6B), tracks->start - file.segment.data);
+        const bool atTheHead = tracks->start < file.clusters.front().position;
+        EXPECT_EQ(atTheHead, nameBytes < MatroskaWriter::kTracksRoom);
+        EXPECT_EQ(file.blocks.size(), 2u);
+    }
+}
+
 TEST_F(MatroskaWriterTest, RefusedFramesAndTracksLeaveTheWriterGoingOn) {
     auto writer = open({videoTrack(), audioTrack()});
     EXPECT_THROW(writer->addTrack(videoTrack(1)), std::invalid_argument) << "a number twice";
@@ -325,10 +353,10 @@ TEST_F(MatroskaWriterTest, RefusedFramesAndTracksLeaveTheWriterGoingOn) {
     for (const auto& r : refused) {
         EXPECT_THROW(r.call(), std::invalid_argument) << r.what;
     }
-    EXPECT_THROW(writer->addTrack(subtitleTrack()), std::logic_error) << "after the first frame";
     writer->addFrame(2, 0, frameBytes(1), true);
     writer->finish();
     EXPECT_THROW(writer->addFrame(2, 32 * kMs, frameBytes(2), true), std::logic_error);
+    EXPECT_THROW(writer->addTrack(subtitleTrack()), std::logic_error) << "after finish()";
     EXPECT_EQ(view().blocks.size(), 2u);
 }
 
