@@ -209,6 +209,11 @@ void MatroskaWriter::writeTracks() {
     if (specs_.empty()) {
         return;  // a Tracks element holds one track at least
     }
+    // Listed by number, however late each was added.
+    std::stable_sort(specs_.begin(), specs_.end(),
+                     [](const TrackSettings& a, const TrackSettings& b) {
+                         return a.number < b.number;
+                     });
     const Bytes tracks = tracksElement(specs_);
     const std::size_t left = kTracksRoom - std::min(kTracksRoom, tracks.size());
     if (tracks.size() <= kTracksRoom && left != 1) {
