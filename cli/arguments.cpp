@@ -45,6 +45,17 @@ const CommandText kCommandTexts[] = {
      "the files are made for a muxer: each gets its codec's extension (.vc1, .eac3, ...),\n"
      "LPCM is written as WAV and subpictures as PGS subtitles; --mkvmerge then also writes\n"
      "PREFIX.mkvmerge.json, which `mkvmerge @PREFIX.mkvmerge.json` turns into one MKV."},
+    {"mkv", "the streams into one Matroska file, in one pass",
+     "usage: tarnwick-cli mkv SOURCE [-o FILE.mkv] [--streams LIST] [--playlist PLAYLIST\n"
+     "                        [--title N]] [--json FILE] [--no-continue] [--full]\n"
+     "                        [--no-count-frames] [--no-details] [--progress]",
+     "Reads the file as \"read\" does, then writes its streams into one Matroska file in\n"
+     "one pass: each stream a track (subpictures as PGS subtitles, LPCM as PCM), timed by\n"
+     "its own time stamps, with the languages, names, default tracks and chapters that\n"
+     "the mkvmerge job of \"demux --mkvmerge\" gives. Without -o the file is named after\n"
+     "the source: FEATURE_1_2.mkv. With --playlist the whole title is written: its clips\n"
+     "in order, exactly the streams it lists. Ctrl-C ends the file where the reading\n"
+     "stopped, whole and playable."},
     {"xpl", "the title of a playlist that plays an EVO file (\"Read XPL\")",
      "usage: tarnwick-cli xpl PLAYLIST [--evo SOURCE] [--tags] [--tree] [--progress]",
      "Reads a VPLST000.XPL and shows the title that plays SOURCE (\"Read XPL\"): its\n"
@@ -60,6 +71,7 @@ const CommandText kCommandTexts[] = {
 
 const char* const kProgramUsage =
     "usage: tarnwick-cli read|demux|rebuild SOURCE [options]\n"
+    "       tarnwick-cli mkv SOURCE [-o FILE.mkv] [options]\n"
     "       tarnwick-cli xpl PLAYLIST [options]";
 
 const char* const kProgramDescription =
@@ -128,6 +140,7 @@ struct RawValues {
     std::string playlist;
     std::string json;
     std::string outputFolder;
+    std::string outputFile;
     int title = 0;
     bool jsonToOutput = false;  // "read --json"
 };
@@ -141,6 +154,7 @@ class Grammar {
         app_.footer(kFooter);
         addRead();
         addDemux();
+        addMkv();
         addXpl();
         addRebuild();
     }
@@ -261,6 +275,26 @@ class Grammar {
         addProgress(sub);
     }
 
+    void addMkv() {
+        CLI::App* sub = command("mkv");
+        addSource(sub);
+        keep(sub, "-o",
+             sub->add_option("-o,--output", raw_.outputFile,
+                             "the Matroska file to write, its folder created when\nmissing "
+                             "(default: the source's name with .mkv)")
+                 ->option_text("FILE"));
+        addStreams(sub, "only these streams, e.g. v0,a00,a03,s02 (default:\nevery stream)");
+        addTitleOptions(sub);
+        keep(sub, "--json",
+             sub->add_option("--json", raw_.json,
+                             "write the JSON report into FILE afterwards (\"-\":\n"
+                             "standard output; the message log then goes to standard\n"
+                             "error)")
+                 ->option_text("FILE"));
+        addReadOptions(sub);
+        addProgress(sub);
+    }
+
     void addXpl() {
         CLI::App* sub = command("xpl");
         sub->add_option("PLAYLIST", raw_.playlist, "the playlist to read (VPLST000.XPL)")
@@ -333,7 +367,11 @@ void takeRawValues(Grammar& grammar, const RawValues& raw, Arguments& parsed) {
         parsed.title = raw.title;
     }
     if (given(grammar, command, "-o")) {
-        parsed.outputFolder = raw.outputFolder;
+        if (command == "mkv") {
+            parsed.outputFile = raw.outputFile;
+        } else {
+            parsed.outputFolder = raw.outputFolder;
+        }
     }
     if (given(grammar, command, "--streams")) {
         parsed.streams = parseStreamList(raw.streams);

@@ -22,7 +22,7 @@ std::optional<StreamKind> boxKind(char family);
 inline constexpr const char* kStandardOutput = "-";
 
 struct Arguments {
-    std::string command;  // "read", "demux", "xpl" or "rebuild"
+    std::string command;  // "read", "demux", "mkv", "xpl" or "rebuild"
     std::string source;
     // "xpl": its PLAYLIST; "read" and "demux": --playlist, the title's playlist
     std::optional<std::string> playlist;
@@ -38,6 +38,7 @@ struct Arguments {
     // Where the JSON report goes: a file, or kStandardOutput ("read --json").
     std::optional<std::string> json;
     std::optional<std::string> outputFolder;
+    std::optional<std::string> outputFile;  // "mkv -o FILE"
     std::optional<std::vector<BoxName>> streams;
     std::optional<std::vector<std::string>> extensions;  // video, audio, subpicture
     // "--ext codec": files for a muxer (codec extensions, LPCM as WAV,

@@ -9,6 +9,7 @@
 
 #include "base/errors.h"
 #include "base/output_folder.h"
+#include "base/paths.h"
 #include "base/utf8_text.h"
 #include "cli/console_host.h"
 #include "cli/playlist_output.h"
@@ -16,6 +17,7 @@
 #include "cli/report_output.h"
 #include "commands/continuation.h"
 #include "commands/demux_command.h"
+#include "commands/mkv_command.h"
 #include "commands/program_state.h"
 #include "commands/read_evo.h"
 #include "commands/read_xpl.h"
@@ -113,8 +115,7 @@ class Session {
           out_(out),
           err_(err),
           state_(std::make_unique<ProgramState>()),
-          host_(reportToOutput() ? err : out, err,
-                progressStyleFor(err, arguments.progress)) {}
+          host_(reportToOutput() ? err : out, err, progressStyleFor(err, arguments.progress)) {}
 
     ProgramState& state() { return *state_; }
 
@@ -172,6 +173,9 @@ class Session {
             rebuildCommand(*state_, host_);
             return kExitOk;
         }
+        if (arguments_.command == "mkv") {
+            return runMkv(title);
+        }
         // A read that stopped at the fast-check limit may have missed streams
         // that the demux will meet.
         const bool appearingWritten = !arguments_.streams;
@@ -203,6 +207,39 @@ class Session {
                 reportAfterFailure();
             }
             throw;
+        }
+        report();
+        return kExitOk;
+    }
+
+    // One Matroska file of the streams: all of them, those --streams names,
+    // or those the title lists.
+    int runMkv(const TitleSource* title) {
+        MkvChoices choices;
+        if (arguments_.outputFile) {
+            choices.path = *arguments_.outputFile;
+            const std::string folder = folderPart(choices.path);
+            if (!folder.empty()) {
+                ensureOutputFolder(folder);
+            }
+        }
+        if (arguments_.json && !reportToOutput()) {
+            choices.laterOutputs.push_back(*arguments_.json);
+        }
+        const ProgramState& state = *state_;
+        if (arguments_.streams) {
+            choices.takes = [&state](StreamKind kind, int slot) {
+                return kOutputSlots.holds(kind, slot) && state.boxes.at(kind, slot).checked;
+            };
+        }
+        const bool anyFound = state.boxes.anyChecked() || state.CancelRequested;
+        if (!anyFound) {
+            return fail("Nothing to write: no stream was found.", kExitError);
+        }
+        if (title != nullptr) {
+            mkvTitleCommand(*state_, host_, *title, std::move(choices));
+        } else {
+            mkvCommand(*state_, host_, choices);
         }
         report();
         return kExitOk;

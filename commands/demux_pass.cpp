@@ -259,6 +259,10 @@ class PassChunkHandler : public ChunkHandler {
     // this run's command opened for it, and only with its own stream's
     // packets. MPEG audio has no slot of its own and is not written.
     void write(PackParser& parser, const PayloadChunk& chunk) {
+        if (outputs_->everyStream) {
+            handOver(parser, chunk);
+            return;
+        }
         if (chunk.kind == PayloadKind::MpegAudio) {
             warnOnce(chunk);
             return;
@@ -273,6 +277,23 @@ class PassChunkHandler : public ChunkHandler {
             writeSubpicture(parser, chunk, *at, data, length);
         } else if (admitted(chunk, *at)) {
             writeTo(*at, chunk, data, length);
+        }
+    }
+
+    // Every stream's chunks go to the one taker, each with its own stream.
+    void handOver(PackParser& parser, const PayloadChunk& chunk) {
+        const std::optional<ChunkSlot> at = slotOf(chunk);
+        if (!at || chunk.packetStream == kNoStream) {
+            warnOnce(chunk);
+            return;
+        }
+        const auto offset = static_cast<std::size_t>(chunk.offset);
+        outputs_->everyStream(
+            at->kind, at->slot, chunk,
+            std::span(state_.ReadBuffer).subspan(offset, static_cast<std::size_t>(chunk.length)));
+        // As for a subpicture file: a packet with its own PTS uses up the register.
+        if (at->kind == StreamKind::Subpicture && chunk.startsPacket && chunk.packetHasPts) {
+            parser.clearCurrentPts();
         }
     }
 

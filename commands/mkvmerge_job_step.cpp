@@ -176,6 +176,23 @@ std::optional<JobTitle> playlistTitleOfSource(const ProgramState& state, Host& h
     return std::nullopt;
 }
 
+std::vector<MuxInput> muxInputsFor(const ProgramState& state,
+                                   const std::vector<DemuxedOutput>& outputs,
+                                   const std::optional<JobTitle>& title) {
+    std::vector<MuxInput> inputs;
+    std::vector<DemuxedOutput*> listed;
+    std::vector<DemuxedOutput> copies = outputs;
+    for (DemuxedOutput& output : copies) {
+        inputs.push_back(inputFor(state, output,
+                                  inputKind(output).value_or(MuxInputKind::RawSubpictures), title));
+        listed.push_back(&output);
+    }
+    if (title) {
+        preferFirstAudioTrack(title->title, listed, inputs);
+    }
+    return inputs;
+}
+
 std::vector<std::string> mkvmergeJobFiles(const std::string& prefix) {
     return {mkvmergeJobFile(prefix), chaptersFile(prefix)};
 }

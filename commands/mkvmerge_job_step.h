@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/demuxed_output.h"
+#include "mux/mkvmerge_job.h"
 #include "playlist/playlist_model.h"
 
 namespace tarnwick {
@@ -37,6 +39,16 @@ std::optional<JobTitle> playlistTitleOfSource(const ProgramState& state, Host& h
 // and outputs.
 void writeDemuxMkvmergeJob(ProgramState& state, Host& host, const std::string& prefix,
                            const std::optional<JobTitle>& title, OutputGuard& guard);
+
+// What a mkvmerge job says of each of `outputs` (whose files need not
+// exist): the kind of track, its language and name from the title (the
+// box's caption without one), its delay and frame rate from the check pass,
+// and the title's first audio track preferred. One input per output; an
+// output no Matroska track is made of is RawSubpictures. The MKV that
+// Tarnwick writes itself labels its tracks by the same.
+std::vector<MuxInput> muxInputsFor(const ProgramState& state,
+                                   const std::vector<DemuxedOutput>& outputs,
+                                   const std::optional<JobTitle>& title);
 
 // The files the job of `prefix` writes (the job, the chapters), for the
 // checks made before anything is created.

@@ -97,4 +97,16 @@ void demuxTitleCommand(ProgramState& state, Host& host, const TitleSource& sourc
     }
 }
 
+void mkvTitleCommand(ProgramState& state, Host& host, const TitleSource& source,
+                     MkvChoices choices) {
+    const std::vector<Track> tracks = listedTracks(source.title);
+    choices.takes = [tracks, takes = choices.takes](StreamKind kind, int slot) {
+        return listedTrack(tracks, kind, slot) != nullptr && (!takes || takes(kind, slot));
+    };
+    choices.title = JobTitle{source.title, source.playlist.defaultLanguage};
+    choices.moreInputs.push_back(source.playlistPath);
+    mkvFiles(state, host, source.files, outputPrefixFor(state, baseOf(source.files.front())),
+             choices);
+}
+
 }  // namespace tarnwick

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/mkv_command.h"
+
 namespace tarnwick {
 
 class Host;
@@ -29,5 +31,12 @@ void readTitleCommand(ProgramState& state, Host& host, const TitleSource& source
 // outputs before anything is created.
 void demuxTitleCommand(ProgramState& state, Host& host, const TitleSource& source,
                        bool listedAsTheyAppear, const std::vector<std::string>& laterOutputs = {});
+
+// One Matroska file of the whole title, after readTitleCommand: exactly the
+// streams the title lists (of those `choices` takes), its clips read in
+// order, named after the first clip unless `choices` names the file; the
+// title gives the tracks' labels and the chapters.
+void mkvTitleCommand(ProgramState& state, Host& host, const TitleSource& source,
+                     MkvChoices choices);
 
 }  // namespace tarnwick

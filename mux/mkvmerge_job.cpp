@@ -123,6 +123,22 @@ std::string mkvFile(const std::string& prefix) {
     return prefix + ".mkv";
 }
 
+std::vector<bool> defaultTrackFlags(const std::vector<MuxInput>& inputs) {
+    std::vector<const MuxInput*> kept;
+    for (const MuxInput& input : inputs) {
+        if (matroskaTakes(input.kind)) {
+            kept.push_back(&input);
+        }
+    }
+    const MuxInput* videoDefault = defaultOfType(kept, MuxTrackType::Video);
+    const MuxInput* audioDefault = defaultOfType(kept, MuxTrackType::Audio);
+    std::vector<bool> flags;
+    for (const MuxInput& input : inputs) {
+        flags.push_back(&input == videoDefault || &input == audioDefault);
+    }
+    return flags;
+}
+
 MkvmergeArguments mkvmergeArguments(const MkvmergeJob& job) {
     MkvmergeArguments result;
     std::vector<const MuxInput*> kept;

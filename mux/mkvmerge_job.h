@@ -105,6 +105,12 @@ struct MkvmergeArguments {
 // Throws CommandError when no input is left, or a path is not UTF-8.
 MkvmergeArguments mkvmergeArguments(const MkvmergeJob& job);
 
+// Which inputs a player takes first, one flag per input: the first video
+// input and the first preferred audio input (else the first audio input)
+// among those Matroska takes; the job's --default-track-flag, and the
+// default flags of an MKV written without the job.
+std::vector<bool> defaultTrackFlags(const std::vector<MuxInput>& inputs);
+
 // The files a job was written to.
 struct WrittenMkvmergeJob {
     std::string jobFile;       // <prefix>.mkvmerge.json

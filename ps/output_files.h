@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 #include "ps/slot_table.h"
 #include "ps/stream_code.h"
@@ -29,6 +30,14 @@ struct OutputFiles {
     // the streams it finds; nullptr leaves the stream unwritten. Unset (the
     // window's Demux), only the files made at the start are written.
     std::function<std::unique_ptr<StreamSink>(const AppearingStream&)> createOnFirstPacket;
+
+    // Every stream by its own id, whatever its slot and box (a Matroska file
+    // makes a track of each): when set, the pass hands over each chunk of
+    // video, audio and subpictures that names its stream, with the slot it
+    // lies in, and writes no file of `files`.
+    std::function<void(StreamKind kind, int slot, const PayloadChunk& chunk,
+                       std::span<const std::uint8_t> data)>
+        everyStream;
 
     // Closes every open file in the order video, audio, subpicture; all are
     // closed even when one fails, then the first failure is thrown.
