@@ -1,16 +1,20 @@
 #include "framing/framers.h"
 
+#include <utility>
+
+#include "framing/mpeg2_framer.h"
+
 namespace tarnwick::framing {
 
 std::unique_ptr<Framer> makeFramer(const StreamCoding& coding, Framer::FrameSink frames,
                                    Framer::WarningSink warnings) {
-    (void)frames;
-    (void)warnings;
     switch (coding.kind) {
         case StreamKind::Video:
             switch (coding.video) {
                 case VideoCoding::Vc1:
+                    return nullptr;
                 case VideoCoding::Mpeg2:
+                    return std::make_unique<Mpeg2Framer>(std::move(frames), std::move(warnings));
                 case VideoCoding::H264:
                     return nullptr;
             }
