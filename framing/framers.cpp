@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "framing/mpeg2_framer.h"
+#include "framing/vc1_framer.h"
 
 namespace tarnwick::framing {
 
@@ -12,7 +13,7 @@ std::unique_ptr<Framer> makeFramer(const StreamCoding& coding, Framer::FrameSink
         case StreamKind::Video:
             switch (coding.video) {
                 case VideoCoding::Vc1:
-                    return nullptr;
+                    return std::make_unique<Vc1Framer>(std::move(frames), std::move(warnings));
                 case VideoCoding::Mpeg2:
                     return std::make_unique<Mpeg2Framer>(std::move(frames), std::move(warnings));
                 case VideoCoding::H264:

@@ -105,10 +105,7 @@ void Mpeg2Framer::onUnit(const StartCodeUnits::Unit& unit) {
         return;
     }
     if (!unit.whole) {
-        warnings_.warn("MPEG-2 video: an overlong unit; its picture was skipped");
-        if (frame_) {
-            frame_->damaged = true;
-        }
+        markDamaged("MPEG-2 video: an overlong unit; its picture was skipped");
         return;
     }
     if (code == kSequenceHeaderCode) {
@@ -136,21 +133,18 @@ void Mpeg2Framer::onUnit(const StartCodeUnits::Unit& unit) {
         }
         append(unit);
     } else {
-        warnings_.warn(code == kSequenceErrorCode
-                           ? "MPEG-2 video: a sequence error code; its picture was skipped"
-                           : "MPEG-2 video: an unknown start code; its picture was skipped");
-        if (frame_) {
-            frame_->damaged = true;
-        }
+        markDamaged(code == kSequenceErrorCode
+                        ? "MPEG-2 video: a sequence error code; its picture was skipped"
+                        : "MPEG-2 video: an unknown start code; its picture was skipped");
     }
 }
 
 void Mpeg2Framer::onSequenceHeader(const StartCodeUnits::Unit& unit) {
     if (!parseSequenceHeader(afterStartCode(unit))) {
-        warnings_.warn("MPEG-2 video: a damaged sequence header skipped");
-        if (frame_) {
-            frame_->damaged = true;
+        if (frame_ && frame_->hasPicture) {
+            closeFrame();
         }
+        warnings_.warn("MPEG-2 video: a damaged sequence header skipped");
         return;
     }
     if (frame_ && frame_->hasPicture) {
@@ -239,7 +233,7 @@ void Mpeg2Framer::onExtension(const StartCodeUnits::Unit& unit) {
         bits.bits(5);  // frame_pred_frame_dct ... alternate_scan
         frame_->repeatFirstField = bits.bit() == 1;
         if (bits.overrun() || frame_->structure == 0) {
-            frame_->damaged = true;
+            markDamaged("MPEG-2 video: a damaged picture header; the picture was skipped");
         }
     }
     if (collectingPrivate_ && !frame_->hasPicture &&
@@ -266,16 +260,26 @@ void Mpeg2Framer::onPicture(const StartCodeUnits::Unit& unit) {
     frame_->codingType = bits.bits(3);
     frame_->hasPicture = true;
     if (bits.overrun() || frame_->codingType == 0 || frame_->codingType > kBPicture) {
-        frame_->damaged = true;
+        markDamaged("MPEG-2 video: a damaged picture header; the picture was skipped");
     }
     append(unit);
 }
 
 void Mpeg2Framer::openFrame(std::uint64_t offset) {
     if (!frame_) {
-        frame_.emplace();
+        frame_ = PendingFrame{};
         frame_->pts = units_.takePts(offset);
         frame_->group = group_;
+    }
+}
+
+// The open frame is skipped when it closes, with this warning; without
+// one the warning goes out now.
+void Mpeg2Framer::markDamaged(const std::string& damage) {
+    if (!frame_) {
+        warnings_.warn(damage);
+    } else if (frame_->damage.empty()) {
+        frame_->damage = damage;
     }
 }
 
@@ -293,9 +297,12 @@ void Mpeg2Framer::closeFrame() {
         warnings_.warn("MPEG-2 video: headers without a picture skipped");
         return;
     }
-    if (frame.damaged || !frame.hasSlice ||
-        (frame.structure != kFramePicture && !frame.secondField)) {
-        warnings_.warn("MPEG-2 video: a damaged or incomplete picture skipped");
+    if (!frame.damage.empty()) {
+        warnings_.warn(frame.damage);
+        return;
+    }
+    if (!frame.hasSlice || (frame.structure != kFramePicture && !frame.secondField)) {
+        warnings_.warn("MPEG-2 video: a picture without its slices (or second field) skipped");
         return;
     }
     std::int64_t timeNs = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "framing/framer.h"
@@ -48,7 +49,7 @@ class Mpeg2Framer : public Framer {
         int group = 0;
         bool hasPicture = false;
         bool hasSlice = false;
-        bool damaged = false;
+        std::string damage;  // why the frame is skipped; empty: it is whole
         std::uint32_t temporalReference = 0;
         std::uint32_t codingType = 0;
         std::uint32_t structure = 3;  // frame; 1 and 2 are the top and bottom field
@@ -69,6 +70,7 @@ class Mpeg2Framer : public Framer {
     bool parseSequenceHeader(std::span<const std::uint8_t> unit);
     void openFrame(std::uint64_t offset);
     void append(const StartCodeUnits::Unit& unit);
+    void markDamaged(const std::string& damage);
     void closeFrame();
     std::int64_t frameNs() const;
     std::int64_t durationNs(const PendingFrame& frame) const;

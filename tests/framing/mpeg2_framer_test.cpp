@@ -213,7 +213,7 @@ TEST(Mpeg2Framer, SkipsDamageAndKeepsTheOtherPicturesInTime) {
     const Group group = sampleGroup();
     const Bytes garbage = {0x12, 0x00, 0x00, 0x01, 0x01, 0x44, 0x00, 0x00, 0x01, 0x00, 0x55};
     // A picture header whose slices were lost: the next picture follows it.
-    const Bytes cut = Bytes(group.frames[2].begin(), group.frames[2].begin() + 12);
+    const Bytes cut = Bytes(group.frames[2].begin(), group.frames[2].end() - 44);
     std::vector<test::VideoPacket> packets = {
         {1000, garbage},  // the stream starts mid-picture
         {group.showTicks[0], group.frames[0]},
@@ -233,7 +233,8 @@ TEST(Mpeg2Framer, SkipsDamageAndKeepsTheOtherPicturesInTime) {
         EXPECT_EQ(output.frames[n].bytes, group.frames[from]);
         EXPECT_EQ(output.frames[n].timeNs, test::ticksNs(group.showTicks[from]));
     }
-    EXPECT_EQ(output.warnings.size(), 3u);  // the lead-in, the cut picture, the error code
+    // The lead-in, the cut picture, the error code.
+    EXPECT_EQ(output.warnings.size(), 3u) << ::testing::PrintToString(output.warnings);
 }
 
 TEST(Mpeg2Framer, AStreamWithoutSequenceHeaderGivesNoFrameAndNoTrack) {
