@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "framing/h264_framer.h"
 #include "framing/mpeg2_framer.h"
 #include "framing/vc1_framer.h"
 
@@ -17,7 +18,7 @@ std::unique_ptr<Framer> makeFramer(const StreamCoding& coding, Framer::FrameSink
                 case VideoCoding::Mpeg2:
                     return std::make_unique<Mpeg2Framer>(std::move(frames), std::move(warnings));
                 case VideoCoding::H264:
-                    return nullptr;
+                    return std::make_unique<H264Framer>(std::move(frames), std::move(warnings));
             }
             return nullptr;
         case StreamKind::Audio:
