@@ -150,9 +150,8 @@ void H264Framer::onSlice(std::span<const std::uint8_t> nal, std::uint64_t offset
                                    ? sequenceSets_.end()
                                    : sequenceSets_.find(pictureEntry->second);
     const std::optional<H264SliceStart> slice =
-        sequenceEntry == sequenceSets_.end()
-            ? std::nullopt
-            : parseH264SliceStart(nal, sequenceEntry->second);
+        sequenceEntry == sequenceSets_.end() ? std::nullopt
+                                             : parseH264SliceStart(nal, sequenceEntry->second);
     // A slice that starts a picture, or belongs to another one, opens the
     // next access unit (a picture without its own delimiter); a damaged one
     // belongs to the picture under way.

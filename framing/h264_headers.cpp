@@ -61,22 +61,22 @@ bool hasChromaFields(std::uint8_t profile) {
 
 // Sample aspect ratios by aspect_ratio_idc 1 to 16.
 constexpr std::array<std::array<std::uint32_t, 2>, 17> kSampleRatios = {{{0, 0},
-                                                                          {1, 1},
-                                                                          {12, 11},
-                                                                          {10, 11},
-                                                                          {16, 11},
-                                                                          {40, 33},
-                                                                          {24, 11},
-                                                                          {20, 11},
-                                                                          {32, 11},
-                                                                          {80, 33},
-                                                                          {18, 11},
-                                                                          {15, 11},
-                                                                          {64, 33},
-                                                                          {160, 99},
-                                                                          {4, 3},
-                                                                          {3, 2},
-                                                                          {2, 1}}};
+                                                                         {1, 1},
+                                                                         {12, 11},
+                                                                         {10, 11},
+                                                                         {16, 11},
+                                                                         {40, 33},
+                                                                         {24, 11},
+                                                                         {20, 11},
+                                                                         {32, 11},
+                                                                         {80, 33},
+                                                                         {18, 11},
+                                                                         {15, 11},
+                                                                         {64, 33},
+                                                                         {160, 99},
+                                                                         {4, 3},
+                                                                         {3, 2},
+                                                                         {2, 1}}};
 
 void readVui(BitReader& bits, H264SequenceSet& set) {
     if (bits.bit() == 1) {  // aspect_ratio_info_present_flag
@@ -138,9 +138,9 @@ std::optional<H264SequenceSet> parseH264SequenceSet(std::span<const std::uint8_t
         if (chromaFormat == 3) {
             set.separateColourPlanes = bits.bit() == 1;
         }
-        unsignedCode(bits);  // bit_depth_luma_minus8
-        unsignedCode(bits);  // bit_depth_chroma_minus8
-        bits.bit();          // qpprime_y_zero_transform_bypass_flag
+        unsignedCode(bits);     // bit_depth_luma_minus8
+        unsignedCode(bits);     // bit_depth_chroma_minus8
+        bits.bit();             // qpprime_y_zero_transform_bypass_flag
         if (bits.bit() == 1) {  // seq_scaling_matrix_present_flag
             for (int n = 0; n < (chromaFormat == 3 ? 12 : 8); ++n) {
                 if (bits.bit() == 1) {
@@ -208,7 +208,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parseH264PictureSetIds(
 }
 
 std::optional<std::uint32_t> h264SlicePictureSet(std::span<const std::uint8_t> nal) {
-    const std::vector<std::uint8_t> payload = h264Payload(nal.first(std::min<std::size_t>(nal.size(), 32)));
+    const std::vector<std::uint8_t> payload =
+        h264Payload(nal.first(std::min<std::size_t>(nal.size(), 32)));
     BitReader bits(payload);
     unsignedCode(bits);  // first_mb_in_slice
     unsignedCode(bits);  // slice_type

@@ -30,7 +30,7 @@ void StartCodeUnits::add(std::span<const std::uint8_t> bytes) {
             if (inUnit_) {
                 units_({unit, bufferOffset_ + begin, true});
             } else if (!dropping_) {
-                skipped_ += unit.size();
+                skip(unit);
             }
             inUnit_ = true;
             dropping_ = false;
@@ -54,7 +54,7 @@ void StartCodeUnits::add(std::span<const std::uint8_t> bytes) {
                     bufferOffset_, false});
             dropping_ = true;
         } else if (!dropping_) {
-            skipped_ += buffer_.size() - keep;
+            skip(std::span<const std::uint8_t>(buffer_.data(), buffer_.size() - keep));
         }
         inUnit_ = false;
         bufferOffset_ += buffer_.size() - keep;
@@ -67,7 +67,7 @@ void StartCodeUnits::finish() {
     if (inUnit_) {
         units_({buffer_, bufferOffset_, true});
     } else if (!dropping_) {
-        skipped_ += buffer_.size();
+        skip(buffer_);
     }
     bufferOffset_ += buffer_.size();
     buffer_.clear();
@@ -82,6 +82,13 @@ std::optional<std::uint32_t> StartCodeUnits::takePts(std::uint64_t offset) {
         return std::nullopt;
     }
     return std::exchange(packets_.front().pts, std::nullopt);
+}
+
+// Zero bytes before the first start code are padding, not lost data.
+void StartCodeUnits::skip(std::span<const std::uint8_t> bytes) {
+    if (std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; })) {
+        skipped_ += bytes.size();
+    }
 }
 
 // Packets that end at or before `offset` hold no byte at or after it.

@@ -43,7 +43,8 @@ class StartCodeUnits {
     // leaves it to no later frame. Offsets must not go back between calls.
     std::optional<std::uint32_t> takePts(std::uint64_t offset);
 
-    // Bytes before the first start code: not part of any unit.
+    // Bytes before the first start code, not counting mere zero padding:
+    // not part of any unit.
     std::uint64_t bytesBeforeFirstUnit() const { return skipped_; }
 
   private:
@@ -52,7 +53,7 @@ class StartCodeUnits {
         std::optional<std::uint32_t> pts;
     };
 
-    void emit(std::size_t end, bool whole);
+    void skip(std::span<const std::uint8_t> bytes);
     void dropPacketsBefore(std::uint64_t offset);
 
     UnitSink units_;
