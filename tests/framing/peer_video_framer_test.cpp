@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,6 +17,7 @@
 #include "sample/encoded_piece.h"
 #include "sample/evo_builder.h"
 #include "sample/sample_disc.h"
+#include "sample/vc1_headers.h"
 #include "tests/framing/video_feed.h"
 #include "tests/matroska/matroska_view.h"
 
@@ -250,11 +249,53 @@ TEST_F(PeerVideoFramers, Vc1OfTheSampleDiscAsMkvmergeMuxesIt) {
     ASSERT_TRUE(framed.track);
     EXPECT_TRUE(framed.warnings.empty()) << ::testing::PrintToString(framed.warnings);
     writeMatroska(folder_.file("ours.mkv"), framed);
-    if (const char* keep = std::getenv("TARNWICK_KEEP_PEER_FILES")) {
-        std::filesystem::copy_file(folder_.file("ours.mkv"), std::string(keep) + "/vc1-ours.mkv",
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
     expectSameTrack(viewTrack(folder_.file("ours.mkv")), theirs, true);
+}
+
+// Groups of I P B B P B B in decoding order, each packet with the PTS of
+// when its frame is shown: the B frames' come before the anchor's ahead.
+Bytes vc1WithBFrames() {
+    const sample::StreamSpec video{0xFD, std::nullopt, 0x55};
+    const char* types = "IPBBPBB";
+    const int shown[] = {0, 3, 1, 2, 6, 4, 5};
+    sample::EvoMuxer muxer;
+    std::uint32_t seed = 1;
+    for (int n = 0; n < 28; ++n) {
+        if (n % 7 == 0) {
+            muxer.addNavigationPack(0, 1, {0xFD});
+        }
+        // PTYPE and RPTFRM 0, then data without a zero byte.
+        const char type = types[n % 7];
+        Bytes picture = {static_cast<std::uint8_t>(type == 'I' ? 0xC7 : type == 'P' ? 0x0F : 0x8F)};
+        for (int k = 0; k < 5000; ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            picture.push_back(static_cast<std::uint8_t>((seed >> 24) | 0x10));
+        }
+        Bytes unit;
+        if (n % 7 == 0) {
+            unit = sample::vc1SequenceHeader({});
+            sample::operator+=(unit, sample::vc1EntryPoint({}));
+        }
+        sample::operator+=(unit, sample::vc1Frame(picture));
+        const std::uint64_t pts = 90000 + 3754 * (n / 7 * 7 + shown[n % 7] + 1);
+        muxer.addUnit(video, unit, pts, 90000 + 3754 * n);
+    }
+    return muxer.takeBytes();
+}
+
+TEST_F(PeerVideoFramers, Vc1WithBFramesGetsDecodingTimesAsMkvmergeWritesThem) {
+    const std::string evo = folder_.file("b-frames.evo");
+    const Bytes stream = vc1WithBFrames();
+    sample::writeFile(evo, stream);
+    const TrackView theirs = viewTrack(mkvmerge(folder_, evo));
+    const FramedStream framed = frame(VideoCoding::Vc1, streamPackets(stream, 0xFD));
+    ASSERT_TRUE(framed.track);
+    writeMatroska(folder_.file("ours.mkv"), framed);
+    const TrackView ours = viewTrack(folder_.file("ours.mkv"));
+    expectSameTrack(ours, theirs, true);
+    // The times rise in decoding order, a frame apart.
+    ASSERT_EQ(ours.timesMs.size(), 28u);
+    EXPECT_EQ(ours.timesMs[27], 1126);
 }
 
 }  // namespace
