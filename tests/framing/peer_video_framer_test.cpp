@@ -158,20 +158,20 @@ class PeerVideoFramers : public testing::Test {
             GTEST_SKIP() << e.what();
         }
         const sample::EncodedPiece piece =
-            sample::encodePiece(folder_.path(), "piece", arguments, format);
-        const TrackView theirs = viewTrack(mkvmerge(folder_, folder_.file("piece." + format)));
+            sample::encodePiece(folder.path(), "piece", arguments, format);
+        const TrackView theirs = viewTrack(mkvmerge(folder, folder.file("piece." + format)));
         const FramedStream framed = frame(coding, packetsOf(piece));
         ASSERT_TRUE(framed.track);
         EXPECT_TRUE(framed.warnings.empty()) << ::testing::PrintToString(framed.warnings);
-        writeMatroska(folder_.file("ours.mkv"), framed);
-        expectSameTrack(viewTrack(folder_.file("ours.mkv")), theirs, true);
+        writeMatroska(folder.file("ours.mkv"), framed);
+        expectSameTrack(viewTrack(folder.file("ours.mkv")), theirs, true);
 
         const FramedStream cut = frame(coding, test::cutIntoPackets(piece.bytes, 2000, 90000));
-        writeMatroska(folder_.file("cut.mkv"), cut);
-        expectSameTrack(viewTrack(folder_.file("cut.mkv")), theirs, false);
+        writeMatroska(folder.file("cut.mkv"), cut);
+        expectSameTrack(viewTrack(folder.file("cut.mkv")), theirs, false);
     }
 
-    sample::TempDir folder_{"tarnwick-peer-video"};
+    sample::TempDir folder{"tarnwick-peer-video"};
 };
 
 TEST_F(PeerVideoFramers, Mpeg2AsMkvmergeMuxesIt) {
@@ -241,15 +241,15 @@ std::vector<test::VideoPacket> streamPackets(const Bytes& file, std::uint8_t str
 }
 
 TEST_F(PeerVideoFramers, Vc1OfTheSampleDiscAsMkvmergeMuxesIt) {
-    const sample::SampleDisc disc = sample::writeSampleDisc(folder_.path() / "disc", 4);
+    const sample::SampleDisc disc = sample::writeSampleDisc(folder.path() / "disc", 4);
     const std::string evo = disc.feature1.string();
     // mkvmerge reads the program stream itself, with its time stamps.
-    const TrackView theirs = viewTrack(mkvmerge(folder_, evo, "-A -S -B -M"));
+    const TrackView theirs = viewTrack(mkvmerge(folder, evo, "-A -S -B -M"));
     const FramedStream framed = frame(VideoCoding::Vc1, streamPackets(sample::readFile(evo), 0xFD));
     ASSERT_TRUE(framed.track);
     EXPECT_TRUE(framed.warnings.empty()) << ::testing::PrintToString(framed.warnings);
-    writeMatroska(folder_.file("ours.mkv"), framed);
-    expectSameTrack(viewTrack(folder_.file("ours.mkv")), theirs, true);
+    writeMatroska(folder.file("ours.mkv"), framed);
+    expectSameTrack(viewTrack(folder.file("ours.mkv")), theirs, true);
 }
 
 // Groups of I P B B P B B in decoding order, each packet with the PTS of
@@ -284,14 +284,14 @@ Bytes vc1WithBFrames() {
 }
 
 TEST_F(PeerVideoFramers, Vc1WithBFramesGetsDecodingTimesAsMkvmergeWritesThem) {
-    const std::string evo = folder_.file("b-frames.evo");
+    const std::string evo = folder.file("b-frames.evo");
     const Bytes stream = vc1WithBFrames();
     sample::writeFile(evo, stream);
-    const TrackView theirs = viewTrack(mkvmerge(folder_, evo));
+    const TrackView theirs = viewTrack(mkvmerge(folder, evo));
     const FramedStream framed = frame(VideoCoding::Vc1, streamPackets(stream, 0xFD));
     ASSERT_TRUE(framed.track);
-    writeMatroska(folder_.file("ours.mkv"), framed);
-    const TrackView ours = viewTrack(folder_.file("ours.mkv"));
+    writeMatroska(folder.file("ours.mkv"), framed);
+    const TrackView ours = viewTrack(folder.file("ours.mkv"));
     expectSameTrack(ours, theirs, true);
     // The times rise in decoding order, a frame apart.
     ASSERT_EQ(ours.timesMs.size(), 28u);
