@@ -211,7 +211,16 @@ void H264Framer::openUnit(std::uint64_t offset) {
     }
 }
 
+// An access unit to be skipped keeps no bytes; nor does one that outgrows
+// any real picture, which is skipped.
 void H264Framer::append(std::span<const std::uint8_t> nal) {
+    if (unit_->bytes.size() + nal.size() + 4 > StartCodeUnits::kMaxFrameBytes) {
+        markDamaged("H.264 video: an overlong access unit skipped");
+    }
+    if (!unit_->damage.empty()) {
+        unit_->bytes.clear();
+        return;
+    }
     putBigEndian(unit_->bytes, nal.size(), 4);
     unit_->bytes.insert(unit_->bytes.end(), nal.begin(), nal.end());
 }

@@ -13,6 +13,8 @@ namespace {
 // scaling lists of a sequence set take at most a few hundred bytes.
 constexpr std::size_t kMaxPayloadBytes = 1024;
 constexpr std::uint32_t kExtendedSar = 255;
+constexpr std::uint32_t kMaxSequenceSetId = 31;
+constexpr std::uint32_t kMaxPictureSetId = 255;
 // Exp-Golomb codes longer than this are damage.
 constexpr int kMaxLeadingZeros = 31;
 
@@ -185,8 +187,8 @@ std::optional<H264SequenceSet> parseH264SequenceSet(std::span<const std::uint8_t
     const std::uint32_t cropY =
         (monochrome || chromaFormat != 1 ? 1 : 2) * (set.frameMbsOnly ? 1 : 2);
     const std::uint32_t codedHeight = heightUnits * 16 * (set.frameMbsOnly ? 1 : 2);
-    if (bits.overrun() || set.frameNumBits > 16 || chromaFormat > 3 || widthMbs > 1024 ||
-        heightUnits > 1024 || (crop[0] + crop[1]) * cropX >= widthMbs * 16 ||
+    if (bits.overrun() || set.id > kMaxSequenceSetId || set.frameNumBits > 16 || chromaFormat > 3 ||
+        widthMbs > 1024 || heightUnits > 1024 || (crop[0] + crop[1]) * cropX >= widthMbs * 16 ||
         (crop[2] + crop[3]) * cropY >= codedHeight) {
         return std::nullopt;
     }
@@ -201,7 +203,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parseH264PictureSetIds(
     BitReader bits(payload);
     const std::uint32_t id = unsignedCode(bits);
     const std::uint32_t sequence = unsignedCode(bits);
-    if (bits.overrun()) {
+    if (bits.overrun() || id > kMaxPictureSetId || sequence > kMaxSequenceSetId) {
         return std::nullopt;
     }
     return std::pair{id, sequence};

@@ -283,7 +283,16 @@ void Mpeg2Framer::markDamaged(const std::string& damage) {
     }
 }
 
+// A frame to be skipped keeps no bytes; nor does one that outgrows any
+// real frame, which is skipped.
 void Mpeg2Framer::append(const StartCodeUnits::Unit& unit) {
+    if (frame_->bytes.size() + unit.bytes.size() > StartCodeUnits::kMaxFrameBytes) {
+        markDamaged("MPEG-2 video: an overlong picture skipped");
+    }
+    if (!frame_->damage.empty()) {
+        frame_->bytes.clear();
+        return;
+    }
     frame_->bytes.insert(frame_->bytes.end(), unit.bytes.begin(), unit.bytes.end());
 }
 

@@ -30,6 +30,8 @@ class StartCodeUnits {
 
     // A unit longer than this (a picture of a few MB at most) is damage.
     static constexpr std::size_t kMaxUnitBytes = 16u << 20;
+    // Nor does a frame of several units grow larger than this.
+    static constexpr std::size_t kMaxFrameBytes = 32u << 20;
 
     explicit StartCodeUnits(UnitSink units) : units_(std::move(units)) {}
 

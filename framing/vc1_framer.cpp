@@ -336,7 +336,16 @@ void Vc1Framer::markDamaged(const std::string& damage) {
     }
 }
 
+// A frame to be skipped keeps no bytes; nor does one that outgrows any
+// real frame, which is skipped.
 void Vc1Framer::append(const StartCodeUnits::Unit& unit) {
+    if (frame_->bytes.size() + unit.bytes.size() > StartCodeUnits::kMaxFrameBytes) {
+        markDamaged("VC-1 video: an overlong frame skipped");
+    }
+    if (!frame_->damage.empty()) {
+        frame_->bytes.clear();
+        return;
+    }
     frame_->bytes.insert(frame_->bytes.end(), unit.bytes.begin(), unit.bytes.end());
 }
 

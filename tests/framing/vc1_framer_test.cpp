@@ -184,5 +184,25 @@ TEST(Vc1Framer, SkipsDamageAndKeepsTheOtherFramesInTime) {
     EXPECT_EQ(output.warnings.size(), 2u) << ::testing::PrintToString(output.warnings);
 }
 
+TEST(Vc1Framer, AFrameLargerThanAnyRealOneIsSkippedWithoutHoldingIt) {
+    // Slices of 12 MB each: the frame outgrows the limit at its third.
+    Bytes slice = {0x00, 0x00, 0x01, 0x0B};
+    slice.resize(12u << 20, 0x5A);
+    test::FramerOutput output;
+    Vc1Framer framer(test::keepFrames(output), test::keepWarnings(output));
+    framer.startPacket(90000, {});
+    framer.addPayload(test::joined({sequenceStart(), frame(kI)}));
+    for (int n = 0; n < 3; ++n) {
+        framer.addPayload(slice);
+    }
+    framer.startPacket(90000 + kFrameTicks, {});
+    framer.addPayload(frame(kP));
+    framer.finish();
+    ASSERT_EQ(output.frames.size(), 1u);
+    EXPECT_EQ(output.frames[0].bytes, frame(kP));
+    EXPECT_EQ(output.frames[0].timeNs, test::ticksNs(90000 + kFrameTicks));
+    EXPECT_EQ(output.warnings.size(), 1u);
+}
+
 }  // namespace
 }  // namespace tarnwick::framing
