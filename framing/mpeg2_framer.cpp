@@ -1,5 +1,6 @@
 #include "framing/mpeg2_framer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -314,27 +315,28 @@ void Mpeg2Framer::closeFrame() {
         warnings_.warn("MPEG-2 video: a picture without its slices (or second field) skipped");
         return;
     }
-    std::int64_t timeNs = 0;
+    if (timing_ && timing_->group != frame.group) {
+        timing_->baseNs += timing_->pictures * frameNs();
+        timing_->group = frame.group;
+        timing_->pictures = 0;
+    }
+    const std::int64_t reference = frame.temporalReference;
     if (frame.pts) {
-        timeNs = clock_.timeNs(*frame.pts);
-    } else if (lastTimed_ && lastTimed_->group == frame.group) {
-        // temporal_reference counts the group's pictures in display order.
-        timeNs = lastTimed_->timeNs + (static_cast<std::int64_t>(frame.temporalReference) -
-                                       static_cast<std::int64_t>(lastTimed_->temporalReference)) *
-                                          frameNs();
-    } else if (nextTimeNs_) {
-        timeNs = *nextTimeNs_;
-    } else {
+        const std::int64_t timeNs = clock_.timeNs(*frame.pts);
+        if (!timing_) {
+            timing_ = GroupTiming{frame.group, 0, 0};
+        }
+        timing_->baseNs = timeNs - reference * frameNs();
+    } else if (!timing_) {
         warnings_.warn("MPEG-2 video: pictures before the first time stamp skipped");
         return;
     }
-    lastTimed_ = TimedPicture{timeNs, frame.temporalReference, frame.group};
-    const std::int64_t duration = durationNs(frame);
-    nextTimeNs_ = timeNs + duration;
+    timing_->pictures = std::max(timing_->pictures, frame.temporalReference + 1);
+    const std::int64_t timeNs = timing_->baseNs + reference * frameNs();
     Frame out;
     out.bytes = frame.bytes;
     out.timeNs = timeNs;
-    out.durationNs = duration;
+    out.durationNs = durationNs(frame);
     out.keyFrame = frame.codingType == kIPicture;
     frames_(out);
 }

@@ -21,8 +21,8 @@ namespace tarnwick::framing {
 // Frames come in decoding order, each timed when it is shown: by its own
 // PTS, else from the last timed picture of its group by the temporal
 // references' difference (a B picture comes before the anchor stored ahead
-// of it), else, with no timed picture in the group yet, by the duration
-// from the picture before in decoding order.
+// of it); a group without a timed picture follows the group before, shown
+// after all of its pictures.
 class Mpeg2Framer : public Framer {
   public:
     Mpeg2Framer(FrameSink frames, WarningSink warnings);
@@ -57,10 +57,12 @@ class Mpeg2Framer : public Framer {
         bool repeatFirstField = false;
         bool topFieldFirst = false;
     };
-    struct TimedPicture {
-        std::int64_t timeNs = 0;
-        std::uint32_t temporalReference = 0;
+    // When the pictures of a group are shown: temporal_reference counts
+    // them in display order from the group's first.
+    struct GroupTiming {
         int group = 0;
+        std::int64_t baseNs = 0;     // when its temporal reference 0 is shown
+        std::uint32_t pictures = 0;  // its highest temporal reference so far, plus one
     };
 
     void onUnit(const StartCodeUnits::Unit& unit);
@@ -86,8 +88,7 @@ class Mpeg2Framer : public Framer {
     std::uint64_t skippedUnits_ = 0;
     std::optional<PendingFrame> frame_;
     int group_ = 0;
-    std::optional<TimedPicture> lastTimed_;
-    std::optional<std::int64_t> nextTimeNs_;  // the last frame's time plus its duration
+    std::optional<GroupTiming> timing_;
 };
 
 }  // namespace tarnwick::framing

@@ -150,6 +150,23 @@ TEST(Mpeg2Framer, CutsPicturesAndTimesThemWhateverThePacketsCarry) {
     }
 }
 
+TEST(Mpeg2Framer, AGroupWithoutPtsIsShownAfterTheGroupBefore) {
+    Group first = sampleGroup();
+    first.frames.back().resize(first.frames.back().size() - kSequenceEnd.size());
+    const Group second = sampleGroup();
+    const auto packets = test::cutIntoPackets(
+        test::joined({test::joined(first.frames), test::joined(second.frames)}), 500, 90000 + 7200);
+    const auto output = run(packets, 64);
+    ASSERT_EQ(output.frames.size(), 12u);
+    for (std::size_t n = 0; n < 6; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(output.frames[n].timeNs, test::ticksNs(first.showTicks[n]));
+        // Six pictures on: the second group's references count from 0 again.
+        EXPECT_EQ(output.frames[6 + n].timeNs, test::ticksNs(second.showTicks[n] + 6 * 3600));
+        EXPECT_EQ(output.frames[6 + n].bytes, second.frames[n]);
+    }
+}
+
 TEST(Mpeg2Framer, DescribesTheTrackFromTheSequenceHeader) {
     test::FramerOutput output;
     Mpeg2Framer framer(test::keepFrames(output), test::keepWarnings(output));

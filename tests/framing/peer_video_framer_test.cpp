@@ -149,9 +149,11 @@ class PeerVideoFramers : public testing::Test {
 
     // An ffmpeg-made stream through mkvmerge and through the framer, fed
     // packet by packet with their PTS, then in packets of 2000 bytes with
-    // one PTS at the start (the frames' bytes must not change).
+    // one PTS at the start: the frames' bytes must not change, nor their
+    // times where the framer can tell them without PTS.
     void compareEncoded(VideoCoding coding, const std::string& encoder,
-                        const std::string& arguments, const std::string& format) {
+                        const std::string& arguments, const std::string& format,
+                        bool timedWithoutPts) {
         try {
             sample::requireFfmpegEncoders({encoder});
         } catch (const std::exception& e) {
@@ -168,7 +170,7 @@ class PeerVideoFramers : public testing::Test {
 
         const FramedStream cut = frame(coding, test::cutIntoPackets(piece.bytes, 2000, 90000));
         writeMatroska(folder.file("cut.mkv"), cut);
-        expectSameTrack(viewTrack(folder.file("cut.mkv")), theirs, false);
+        expectSameTrack(viewTrack(folder.file("cut.mkv")), theirs, timedWithoutPts);
     }
 
     sample::TempDir folder{"tarnwick-peer-video"};
@@ -179,7 +181,7 @@ TEST_F(PeerVideoFramers, Mpeg2AsMkvmergeMuxesIt) {
         VideoCoding::Mpeg2, "mpeg2video",
         "-f lavfi -i testsrc=size=720x576:rate=25 -t 3 -map 0:v -c:v mpeg2video -g 12 -bf 2 "
         "-aspect 16:9 -b:v 2M",
-        "mpeg2video");
+        "mpeg2video", true);
 }
 
 TEST_F(PeerVideoFramers, InterlacedMpeg2AsMkvmergeMuxesIt) {
@@ -188,7 +190,7 @@ TEST_F(PeerVideoFramers, InterlacedMpeg2AsMkvmergeMuxesIt) {
         "-f lavfi -i testsrc=size=720x480:rate=30000/1001 -t 2 -map 0:v -c:v mpeg2video -g 15 "
         "-bf 2 -flags +ilme+ildct -top 1 -aspect 4:3 -color_primaries smpte170m "
         "-color_trc smpte170m -colorspace smpte170m",
-        "mpeg2video");
+        "mpeg2video", true);
 }
 
 TEST_F(PeerVideoFramers, H264AsMkvmergeMuxesIt) {
@@ -198,7 +200,7 @@ TEST_F(PeerVideoFramers, H264AsMkvmergeMuxesIt) {
         "-c:v libx264 -preset veryfast -bf 3 "
         "-x264-params keyint=24:min-keyint=24:open-gop=1:scenecut=0 "
         "-bsf:v h264_metadata=aud=insert",
-        "h264");
+        "h264", false);
 }
 
 // The payload of each packet of the stream with this id, with the PTS of its
