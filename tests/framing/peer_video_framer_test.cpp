@@ -15,6 +15,7 @@
 #include "matroska/matroska_writer.h"
 #include "sample/command.h"
 #include "sample/encoded_piece.h"
+#include "sample/encoded_sample.h"
 #include "sample/evo_builder.h"
 #include "sample/sample_disc.h"
 #include "sample/vc1_headers.h"
@@ -248,6 +249,23 @@ TEST_F(PeerVideoFramers, Vc1OfTheSampleDiscAsMkvmergeMuxesIt) {
     // mkvmerge reads the program stream itself, with its time stamps.
     const TrackView theirs = viewTrack(mkvmerge(folder, evo, "-A -S -B -M"));
     const FramedStream framed = frame(VideoCoding::Vc1, streamPackets(sample::readFile(evo), 0xFD));
+    ASSERT_TRUE(framed.track);
+    EXPECT_TRUE(framed.warnings.empty()) << ::testing::PrintToString(framed.warnings);
+    writeMatroska(folder.file("ours.mkv"), framed);
+    expectSameTrack(viewTrack(folder.file("ours.mkv")), theirs, true);
+}
+
+TEST_F(PeerVideoFramers, H264OfTheEncodedSampleDiscAsMkvmergeMuxesIt) {
+    sample::SampleDisc disc;
+    try {
+        disc = sample::writeEncodedSampleDisc(folder.path() / "disc", 2, 2);
+    } catch (const std::runtime_error& e) {
+        GTEST_SKIP() << e.what();
+    }
+    const std::string evo = disc.feature1.string();
+    const TrackView theirs = viewTrack(mkvmerge(folder, evo, "-A -S -B -M"));
+    const FramedStream framed =
+        frame(VideoCoding::H264, streamPackets(sample::readFile(evo), 0xE2));
     ASSERT_TRUE(framed.track);
     EXPECT_TRUE(framed.warnings.empty()) << ::testing::PrintToString(framed.warnings);
     writeMatroska(folder.file("ours.mkv"), framed);
