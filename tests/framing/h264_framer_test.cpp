@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
+
 #include "base/bit_writer.h"
 #include "tests/framing/video_feed.h"
 
@@ -329,6 +333,33 @@ TEST(H264Framer, SkipsDamageAndKeepsTheOtherPicturesInTime) {
         EXPECT_EQ(output.frames[n].timeNs, test::ticksNs(stream.ptsTicks[n]));
     }
     EXPECT_EQ(output.warnings.size(), 2u) << ::testing::PrintToString(output.warnings);
+}
+
+TEST(H264Framer, SurvivesDamageAnywhere) {
+    const Stream stream = sampleStream();
+    const Bytes whole = test::joined(stream.units);
+    std::size_t frames = 0;
+    for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        const auto output = run(
+            test::cutIntoPackets(test::damaged(whole, seed), 1 + seed % 97, 90000), 1 + seed % 13);
+        // A damaged byte may make a start code of its own, and so one more
+        // picture; never more than that.
+        EXPECT_LE(output.frames.size(), stream.frames.size() + 8);
+        for (const auto& frame : output.frames) {
+            // Whole length-prefixed NAL units.
+            std::size_t at = 0;
+            while (at + 4 <= frame.bytes.size()) {
+                at += 4 + (std::size_t{frame.bytes[at + 2]} << 8 | frame.bytes[at + 3]);
+            }
+            EXPECT_EQ(at, frame.bytes.size());
+        }
+        frames += output.frames.size();
+        std::set<std::string> kinds(output.warnings.begin(), output.warnings.end());
+        EXPECT_EQ(kinds.size(), output.warnings.size()) << "a warning repeated";
+    }
+    // Most damage leaves most frames whole.
+    EXPECT_GT(frames, 300 * stream.frames.size() / 3);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
+
 #include "sample/vc1_headers.h"
 #include "tests/framing/video_feed.h"
 
@@ -202,6 +206,29 @@ TEST(Vc1Framer, AFrameLargerThanAnyRealOneIsSkippedWithoutHoldingIt) {
     EXPECT_EQ(output.frames[0].bytes, frame(kP));
     EXPECT_EQ(output.frames[0].timeNs, test::ticksNs(90000 + kFrameTicks));
     EXPECT_EQ(output.warnings.size(), 1u);
+}
+
+TEST(Vc1Framer, SurvivesDamageAnywhere) {
+    const Group group = sampleGroup();
+    const Bytes stream = test::joined(group.frames);
+    std::size_t frames = 0;
+    for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        const Bytes input = test::damaged(stream, seed);
+        const auto output = run(test::cutIntoPackets(input, 1 + seed % 97, 90000), 1 + seed % 13);
+        // Each frame is a piece of the stream as it came, warned of once.
+        for (const auto& frame : output.frames) {
+            EXPECT_NE(
+                std::search(input.begin(), input.end(), frame.bytes.begin(), frame.bytes.end()),
+                input.end());
+        }
+        EXPECT_LE(output.frames.size(), group.frames.size());
+        frames += output.frames.size();
+        std::set<std::string> kinds(output.warnings.begin(), output.warnings.end());
+        EXPECT_EQ(kinds.size(), output.warnings.size()) << "a warning repeated";
+    }
+    // Most damage leaves most frames whole.
+    EXPECT_GT(frames, 300 * group.frames.size() / 3);
 }
 
 }  // namespace

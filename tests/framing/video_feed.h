@@ -76,6 +76,24 @@ inline Bytes joined(const std::vector<Bytes>& parts) {
     return all;
 }
 
+// The stream with a few bytes overwritten (start code bytes among them)
+// and cut short, differently for each seed: damage to survive.
+inline Bytes damaged(const Bytes& stream, std::uint32_t seed) {
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    Bytes out = stream;
+    for (int n = 0; n < 8; ++n) {
+        const std::uint32_t choice = next();
+        out[next() % out.size()] = static_cast<std::uint8_t>(choice % 3 == 0   ? 0
+                                                             : choice % 3 == 1 ? 1
+                                                                               : choice >> 4);
+    }
+    out.resize(out.size() - next() % (out.size() / 4));
+    return out;
+}
+
 // 90 kHz ticks in ns, as the stream's clock counts them.
 inline std::int64_t ticksNs(std::int64_t ticks) {
     return (ticks * 100000 + 4) / 9;
