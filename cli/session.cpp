@@ -215,7 +215,7 @@ class Session {
     // One Matroska file of the streams: all of them, those --streams names,
     // or those the title lists.
     int runMkv(const TitleSource* title) {
-        MkvChoices choices;
+        MkvChoices choices = arguments_.streams ? tickedStreams(*state_) : MkvChoices{};
         if (arguments_.outputFile) {
             choices.path = *arguments_.outputFile;
             const std::string folder = folderPart(choices.path);
@@ -226,13 +226,7 @@ class Session {
         if (arguments_.json && !reportToOutput()) {
             choices.laterOutputs.push_back(*arguments_.json);
         }
-        const ProgramState& state = *state_;
-        if (arguments_.streams) {
-            choices.takes = [&state](StreamKind kind, int slot) {
-                return kOutputSlots.holds(kind, slot) && state.boxes.at(kind, slot).checked;
-            };
-        }
-        const bool anyFound = state.boxes.anyChecked() || state.CancelRequested;
+        const bool anyFound = state_->boxes.anyChecked() || state_->CancelRequested;
         if (!anyFound) {
             return fail("Nothing to write: no stream was found.", kExitError);
         }

@@ -145,6 +145,14 @@ void runMkv(ProgramState& state, Host& host, const std::string& path, const Sour
 
 }  // namespace
 
+MkvChoices tickedStreams(const ProgramState& state) {
+    MkvChoices choices;
+    choices.takes = [&state](StreamKind kind, int slot) {
+        return kOutputSlots.holds(kind, slot) && state.boxes.at(kind, slot).checked;
+    };
+    return choices;
+}
+
 void mkvCommand(ProgramState& state, Host& host, const MkvChoices& choices) {
     host.workStarted();
     host.sessionChanged();

@@ -31,6 +31,10 @@ struct MkvChoices {
     std::vector<std::string> laterOutputs = {};
 };
 
+// Choices that take exactly the streams whose boxes are ticked, as the
+// window's Demux writes them.
+MkvChoices tickedStreams(const ProgramState& state);
+
 // Writes one Matroska file of the source (and the second file of a
 // feature) in one pass, as Demux reads it: every stream taken becomes a
 // track, labelled as the mkvmerge job labels its files, with the title's

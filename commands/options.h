@@ -24,6 +24,9 @@ struct Options {
     // "mkvmerge job": Demux also writes a mkvmerge option file (and the
     // chapters) that turns its outputs into one Matroska file.
     bool cbMkvmergeJob = false;
+    // "Matroska file": Demux writes one Matroska file of the ticked streams
+    // instead of a file per stream.
+    bool cbMatroskaFile = false;
     std::string eEVOfile;  // full path of the source
     std::string eXPLfile;  // full path of the playlist
 };

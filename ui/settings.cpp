@@ -33,6 +33,7 @@ constexpr const char* kCountFrames = "CountFrames";
 constexpr const char* kDetails = "Details";
 constexpr const char* kFilesForMuxing = "FilesForMuxing";
 constexpr const char* kMkvmergeJob = "MkvmergeJob";
+constexpr const char* kMatroskaFile = "MatroskaFile";
 }  // namespace key
 
 [[noreturn]] void invalidType(const char* name) {
@@ -114,6 +115,7 @@ void TfMain::RegRead() {
     flagInto(key::kDetails, state_.options.cbDetails);
     flagInto(key::kFilesForMuxing, state_.options.cbFilesForMuxing);
     flagInto(key::kMkvmergeJob, state_.options.cbMkvmergeJob);
+    flagInto(key::kMatroskaFile, state_.options.cbMatroskaFile);
     syncFromModel();
 }
 
@@ -143,6 +145,7 @@ void TfMain::RegWrite() {
     settings->setValue(key::kDetails, state_.options.cbDetails ? 1 : 0);
     settings->setValue(key::kFilesForMuxing, state_.options.cbFilesForMuxing ? 1 : 0);
     settings->setValue(key::kMkvmergeJob, state_.options.cbMkvmergeJob ? 1 : 0);
+    settings->setValue(key::kMatroskaFile, state_.options.cbMatroskaFile ? 1 : 0);
     settings->sync();
 }
 

@@ -28,6 +28,7 @@
 #include "base/output_folder.h"
 #include "base/paths.h"
 #include "commands/demux_command.h"
+#include "commands/mkv_command.h"
 #include "commands/read_evo.h"
 #include "commands/read_xpl.h"
 #include "commands/rebuild_command.h"
@@ -237,9 +238,10 @@ void TfMain::chainFocus() {
         const std::span<QCheckBox*> boxes = checkBoxes(kind);
         order.insert(order.end(), boxes.begin(), boxes.end());
     }
-    order.insert(order.end(), {tvXPL, mXPL, eVideoExt, eAudioExt, eSubExt, eWorkdir, bbWorkdir,
-                               cbContinue, cbFastCheck, cbCountFr, cbDetails, cbFilesForMuxing,
-                               cbMkvmergeJob, bReadXPL, bCancel, bbEVO, bbXPL, bRebuild});
+    order.insert(order.end(),
+                 {tvXPL, mXPL, eVideoExt, eAudioExt, eSubExt, eWorkdir, bbWorkdir, cbContinue,
+                  cbFastCheck, cbCountFr, cbDetails, cbFilesForMuxing, cbMkvmergeJob,
+                  cbMatroskaFile, bReadXPL, bCancel, bbEVO, bbXPL, bRebuild});
     for (std::size_t i = 0; i + 1 < order.size(); ++i) {
         QWidget::setTabOrder(order[i], order[i + 1]);
     }
@@ -399,6 +401,10 @@ void TfMain::buildOptionsPage(QWidget* page) {
         option("cbMkvmergeJob", "mkvmerge job", {175, 107, 90, 17},
                "Demux also writes a mkvmerge option file that makes one MKV of its files");
     cbMkvmergeJob->setChecked(false);
+    cbMatroskaFile =
+        option("cbMatroskaFile", "Matroska file", {175, 130, 90, 17},
+               "Demux writes the ticked streams into one Matroska file (.mkv), in one pass");
+    cbMatroskaFile->setChecked(false);
 }
 
 void TfMain::buildStatusBar() {
@@ -443,6 +449,7 @@ void TfMain::connectModel() {
     bindOption(cbDetails, &state_.options.cbDetails);
     bindOption(cbFilesForMuxing, &state_.options.cbFilesForMuxing);
     bindOption(cbMkvmergeJob, &state_.options.cbMkvmergeJob);
+    bindOption(cbMatroskaFile, &state_.options.cbMatroskaFile);
 
     auto bindText = [this](QLineEdit* edit, std::string* text) {
         connect(edit, &QLineEdit::textChanged, this, [this, text](const QString& value) {
@@ -499,6 +506,7 @@ void TfMain::syncFromModel() {
     cbDetails->setChecked(options.cbDetails);
     cbFilesForMuxing->setChecked(options.cbFilesForMuxing);
     cbMkvmergeJob->setChecked(options.cbMkvmergeJob);
+    cbMatroskaFile->setChecked(options.cbMatroskaFile);
     syncing_ = false;
     syncButtons();
 }
@@ -608,7 +616,11 @@ void TfMain::bCheckClick() {
 void TfMain::bDemuxClick() {
     runCommand(WindowCommand::Demux, [this] {
         ensureOutputFolder(state_.options.eWorkdir);
-        demuxCommand(state_, host_);
+        if (state_.options.cbMatroskaFile) {
+            mkvCommand(state_, host_, tickedStreams(state_));
+        } else {
+            demuxCommand(state_, host_);
+        }
     });
 }
 

@@ -183,6 +183,7 @@ class TfMain : public QMainWindow {
     QCheckBox* cbDetails = nullptr;
     QCheckBox* cbFilesForMuxing = nullptr;
     QCheckBox* cbMkvmergeJob = nullptr;
+    QCheckBox* cbMatroskaFile = nullptr;
 };
 
 // The font of the window: the design's Tahoma 8 point where the system has

@@ -644,7 +644,7 @@ TEST_F(Window, TabWalksTheDesignOrderBothWays) {
         {4, {"tvXPL", "mXPL"}},
         {5,
          {"eVideoExt", "eAudioExt", "eSubExt", "eWorkdir", "bbWorkdir", "cbContinue", "cbFastCheck",
-          "cbCountFr", "cbDetails", "cbFilesForMuxing", "cbMkvmergeJob"}},
+          "cbCountFr", "cbDetails", "cbFilesForMuxing", "cbMkvmergeJob", "cbMatroskaFile"}},
     };
     for (const auto& [page, inside] : pages) {
         SCOPED_TRACE("page " + std::to_string(page));
