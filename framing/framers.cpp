@@ -1,11 +1,13 @@
 #include "framing/framers.h"
 
+#include <utility>
+
+#include "framing/dolby_framer.h"
+
 namespace tarnwick::framing {
 
 std::unique_ptr<Framer> makeFramer(const StreamCoding& coding, Framer::FrameSink frames,
                                    Framer::WarningSink warnings) {
-    (void)frames;
-    (void)warnings;
     switch (coding.kind) {
         case StreamKind::Video:
             switch (coding.video) {
@@ -19,6 +21,7 @@ std::unique_ptr<Framer> makeFramer(const StreamCoding& coding, Framer::FrameSink
             switch (coding.audio) {
                 case AudioCoding::DolbyDigital:
                 case AudioCoding::DolbyDigitalPlus:
+                    return std::make_unique<DolbyFramer>(std::move(frames), std::move(warnings));
                 case AudioCoding::DtsHd:
                 case AudioCoding::Lpcm:
                 case AudioCoding::Mlp:

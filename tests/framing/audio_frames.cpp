@@ -1,0 +1,82 @@
+#include "tests/framing/audio_frames.h"
+
+#include "base/bit_writer.h"
+
+namespace tarnwick::framing::test {
+namespace {
+
+// 32 kbit/s and up by frmsizecod / 2; bytes of a 48 kHz frame are 4 per kbit/s.
+constexpr unsigned kBitRates[] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
+                                  192, 224, 256, 320, 384, 448, 512, 576, 640};
+
+Bytes filledTo(BitWriter& bits, std::size_t size, std::uint8_t fill) {
+    bits.alignWithZeros();
+    Bytes frame = bits.bytes();
+    frame.resize(size, fill);
+    return frame;
+}
+
+}  // namespace
+
+Bytes ac3Frame(const Ac3Header& header, std::uint8_t fill) {
+    BitWriter bits;
+    bits.putBits(16, 0x0B77);
+    bits.putBits(16, 0);  // crc1
+    bits.putBits(2, header.fscod);
+    bits.putBits(6, header.frmsizecod);
+    bits.putBits(5, 8);  // bsid
+    bits.putBits(3, 0);  // bsmod
+    bits.putBits(3, header.acmod);
+    if ((header.acmod & 1) != 0 && header.acmod != 1) {
+        bits.putBits(2, 0);  // cmixlev
+    }
+    if ((header.acmod & 4) != 0) {
+        bits.putBits(2, 0);  // surmixlev
+    }
+    if (header.acmod == 2) {
+        bits.putBits(2, 0);  // dsurmod
+    }
+    bits.putBit(header.lfe);
+    const unsigned rate = kBitRates[header.frmsizecod / 2];
+    std::size_t words = 0;
+    switch (header.fscod) {
+        case 0:
+            words = rate * 2;
+            break;
+        case 1:  // 1536 samples at 44.1 kHz, rounded down, one more for odd codes
+            words = rate * 1536 * 1000 / 44100 / 16 + (header.frmsizecod & 1);
+            break;
+        default:
+            words = rate * 3;
+            break;
+    }
+    return filledTo(bits, words * 2, fill);
+}
+
+Bytes eac3Frame(const Eac3Header& header, std::uint8_t fill) {
+    BitWriter bits;
+    bits.putBits(16, 0x0B77);
+    bits.putBits(2, header.strmtyp);
+    bits.putBits(3, header.substreamid);
+    bits.putBits(11, header.words - 1);  // frmsiz
+    bits.putBits(2, header.fscod);
+    bits.putBits(2, header.numblkscod);
+    bits.putBits(3, header.acmod);
+    bits.putBit(header.lfe);
+    bits.putBits(5, 16);  // bsid
+    bits.putBits(5, 31);  // dialnorm
+    bits.putBit(false);   // compre
+    if (header.acmod == 0) {
+        bits.putBits(5, 31);  // dialnorm2
+        bits.putBit(false);   // compr2e
+    }
+    if (header.strmtyp == 1) {
+        bits.putBit(header.chanmap.has_value());
+        if (header.chanmap) {
+            bits.putBits(16, *header.chanmap);
+        }
+    }
+    return filledTo(bits, header.words * 2, fill);
+}
+
+}  // namespace tarnwick::framing::test

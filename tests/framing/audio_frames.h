@@ -1,0 +1,36 @@
+#pragma once
+
+// Hand-made sync frames of the coded audio formats, laid out field by field
+// after the formats' public descriptions: headers as a decoder reads them,
+// the rest filled with a byte that tells the frames apart.
+
+#include <cstdint>
+#include <optional>
+
+#include "sample/evo_builder.h"
+
+namespace tarnwick::framing::test {
+
+using sample::Bytes;
+
+struct Ac3Header {
+    unsigned fscod = 0;       // 48, 44.1, 32 kHz
+    unsigned frmsizecod = 0;  // 32 kbit/s: 128 bytes at 48 kHz
+    unsigned acmod = 2;       // 2/0
+    bool lfe = false;
+};
+Bytes ac3Frame(const Ac3Header& header, std::uint8_t fill);
+
+struct Eac3Header {
+    unsigned strmtyp = 0;  // 0 independent, 1 dependent
+    unsigned substreamid = 0;
+    unsigned words = 64;  // frame size in 16-bit words
+    unsigned fscod = 0;
+    unsigned numblkscod = 3;  // 6 blocks
+    unsigned acmod = 2;
+    bool lfe = false;
+    std::optional<std::uint16_t> chanmap;  // dependent frames only
+};
+Bytes eac3Frame(const Eac3Header& header, std::uint8_t fill);
+
+}  // namespace tarnwick::framing::test
