@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "framing/dolby_framer.h"
+#include "framing/dts_framer.h"
 
 namespace tarnwick::framing {
 
@@ -23,6 +24,7 @@ std::unique_ptr<Framer> makeFramer(const StreamCoding& coding, Framer::FrameSink
                 case AudioCoding::DolbyDigitalPlus:
                     return std::make_unique<DolbyFramer>(std::move(frames), std::move(warnings));
                 case AudioCoding::DtsHd:
+                    return std::make_unique<DtsFramer>(std::move(frames), std::move(warnings));
                 case AudioCoding::Lpcm:
                 case AudioCoding::Mlp:
                     return nullptr;

@@ -13,7 +13,12 @@ ScannedFramer::ScannedFramer(FrameSink frames, WarningSink warnings, std::string
                [this](std::span<const std::uint8_t> unit, std::uint64_t offset) {
                    takeUnit(unit, offset);
                },
-               [this](std::uint64_t offset) { times_.passTo(offset); }, damage_) {}
+               [this](std::uint64_t offset) {
+                   times_.passTo(offset);
+                   // What follows damage belongs to no block before it.
+                   flush();
+               },
+               damage_) {}
 
 void ScannedFramer::startPacket(std::optional<std::uint32_t> pts,
                                 std::span<const std::uint8_t> /*substreamHeader*/) {

@@ -31,7 +31,7 @@ class ScannedFramer : public Framer {
     virtual UnitProbe probe(std::span<const std::uint8_t> bytes, bool resyncing) = 0;
     // A whole unit, which starts at `offset` in the stream.
     virtual void takeUnit(std::span<const std::uint8_t> unit, std::uint64_t offset) = 0;
-    // The stream ends: a block still held goes out.
+    // The stream ends, or bytes were skipped: a block still held goes out.
     virtual void flush() = 0;
 
     // Hands a frame on; one without a time (before the stream's first time

@@ -79,4 +79,37 @@ Bytes eac3Frame(const Eac3Header& header, std::uint8_t fill) {
     return filledTo(bits, header.words * 2, fill);
 }
 
+Bytes dtsCoreFrame(const DtsCoreHeader& header, std::uint8_t fill) {
+    BitWriter bits;
+    bits.putBits(32, 0x7FFE8001);
+    bits.putBits(1, 1);   // FTYPE: normal frame
+    bits.putBits(5, 31);  // SHORT
+    bits.putBit(false);   // CPF
+    bits.putBits(7, header.nblks);
+    bits.putBits(14, header.fsize);
+    bits.putBits(6, header.amode);
+    bits.putBits(4, header.sfreq);
+    bits.putBits(5, 15);  // RATE
+    bits.putBits(10, 0);  // FixedBit, DYNF, TIMEF, AUXF, HDCD, EXT_AUDIO_ID, EXT_AUDIO
+    bits.putBit(false);   // ASPF
+    bits.putBits(2, header.lff);
+    bits.putBit(false);  // HFLAG
+    bits.putBits(1, 0);  // FILTS
+    bits.putBits(4, 7);  // VERNUM
+    bits.putBits(2, 0);  // CHIST
+    bits.putBits(3, header.pcmr);
+    return filledTo(bits, header.fsize + 1, fill);
+}
+
+Bytes dtsExtension(std::size_t size, std::uint8_t fill) {
+    BitWriter bits;
+    bits.putBits(32, 0x64582025);
+    bits.putBits(8, 0);    // UserDefinedBits
+    bits.putBits(2, 0);    // nExtSSIndex
+    bits.putBit(true);     // bHeaderSizeType: 12 and 20 bits
+    bits.putBits(12, 15);  // nuExtSSHeaderSize - 1
+    bits.putBits(20, static_cast<std::uint32_t>(size - 1));
+    return filledTo(bits, size, fill);
+}
+
 }  // namespace tarnwick::framing::test

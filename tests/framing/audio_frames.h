@@ -33,4 +33,16 @@ struct Eac3Header {
 };
 Bytes eac3Frame(const Eac3Header& header, std::uint8_t fill);
 
+struct DtsCoreHeader {
+    unsigned nblks = 15;    // 16 blocks of 32 samples: 512
+    unsigned fsize = 1005;  // 1006 bytes
+    unsigned amode = 9;     // 3/2
+    unsigned sfreq = 13;    // 48 kHz
+    unsigned lff = 1;       // LFE at 128 times the rate
+    unsigned pcmr = 0;      // 16 bits
+};
+Bytes dtsCoreFrame(const DtsCoreHeader& header, std::uint8_t fill);
+// A DTS-HD extension substream frame of `size` bytes.
+Bytes dtsExtension(std::size_t size, std::uint8_t fill);
+
 }  // namespace tarnwick::framing::test
