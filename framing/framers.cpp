@@ -4,6 +4,7 @@
 
 #include "framing/dolby_framer.h"
 #include "framing/dts_framer.h"
+#include "framing/truehd_framer.h"
 
 namespace tarnwick::framing {
 
@@ -25,8 +26,9 @@ std::unique_ptr<Framer> makeFramer(const StreamCoding& coding, Framer::FrameSink
                     return std::make_unique<DolbyFramer>(std::move(frames), std::move(warnings));
                 case AudioCoding::DtsHd:
                     return std::make_unique<DtsFramer>(std::move(frames), std::move(warnings));
-                case AudioCoding::Lpcm:
                 case AudioCoding::Mlp:
+                    return std::make_unique<TrueHdFramer>(std::move(frames), std::move(warnings));
+                case AudioCoding::Lpcm:
                     return nullptr;
             }
             return nullptr;

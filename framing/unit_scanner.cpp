@@ -47,7 +47,7 @@ void UnitScanner::scan(bool final) {
             // Damage after a unit found in step leaves the unit whole,
             // unless another starts inside it: then it was cut.
             if (after.verdict == Verdict::NotUnit &&
-                (resyncing || unitStartsInside(rest.first(probe.size)))) {
+                (resyncing || !probe.standsAlone || unitStartsInside(rest.first(probe.size)))) {
                 skip(1);
                 continue;
             }

@@ -21,6 +21,9 @@ struct UnitProbe {
     };
     Verdict verdict = Verdict::NotUnit;
     std::size_t size = 0;
+    // Whether the unit's own header is proof enough when damage follows it;
+    // one without a sync word of its own needs the next unit to confirm it.
+    bool standsAlone = true;
 };
 
 // Cuts a stream that comes in pieces of any size into its coded units (sync

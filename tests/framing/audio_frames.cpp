@@ -112,4 +112,46 @@ Bytes dtsExtension(std::size_t size, std::uint8_t fill) {
     return filledTo(bits, size, fill);
 }
 
+Bytes trueHdUnit(const TrueHdUnit& unit, std::uint8_t fill) {
+    BitWriter bits;
+    bits.putBits(4, 0);  // check nibble, set below
+    bits.putBits(12, static_cast<std::uint32_t>(unit.size / 2));
+    bits.putBits(16, 0);  // input timing
+    if (unit.majorSync) {
+        bits.putBits(32, unit.trueHd ? 0xF8726FBA : 0xF8726FBB);
+        if (unit.trueHd) {
+            bits.putBits(4, unit.rateCode);
+            bits.putBits(4, 0);  // flags
+            bits.putBits(4, 0);  // channel modifiers
+            bits.putBits(5, 1);  // 6-channel presentation: L/R
+            bits.putBits(2, 0);
+            bits.putBits(13, unit.assignment);
+        } else {
+            bits.putBits(8, 0);  // quantization: 16 bits
+            bits.putBits(4, unit.rateCode);
+            bits.putBits(4, 0xF);  // no second group
+            bits.putBits(11, 0);
+            bits.putBits(5, unit.assignment);
+        }
+        bits.putBits(16, 0xB752);  // signature
+        bits.putBits(16, 0);       // flags
+        bits.putBits(16, 0);       // reserved
+        bits.putBits(16, 0x8000);  // variable rate, peak
+        bits.putBits(4, 1);        // one substream
+        bits.putBits(4, 0);
+        for (int n = 0; n < 7; ++n) {
+            bits.putBits(8, 0);  // presentations, no extensions
+        }
+        bits.putBits(16, 0);  // CRC
+    }
+    bits.putBits(16, static_cast<std::uint32_t>(unit.size / 2));  // substream end
+    Bytes bytes = filledTo(bits, unit.size, fill);
+    const std::size_t directoryEnd = unit.majorSync ? 4 + 28 + 2 : 4 + 2;
+    std::uint8_t parity = bytes[0] ^ bytes[1] ^ bytes[2] ^ bytes[3] ^ bytes[directoryEnd - 2] ^
+                          bytes[directoryEnd - 1];
+    const auto nibble = static_cast<std::uint8_t>(((parity >> 4) ^ parity ^ 0x0F) & 0x0F);
+    bytes[0] = static_cast<std::uint8_t>(bytes[0] | nibble << 4);
+    return bytes;
+}
+
 }  // namespace tarnwick::framing::test

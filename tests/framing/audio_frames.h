@@ -45,4 +45,14 @@ Bytes dtsCoreFrame(const DtsCoreHeader& header, std::uint8_t fill);
 // A DTS-HD extension substream frame of `size` bytes.
 Bytes dtsExtension(std::size_t size, std::uint8_t fill);
 
+struct TrueHdUnit {
+    bool majorSync = false;
+    bool trueHd = true;       // else MLP
+    unsigned rateCode = 0;    // 48 kHz
+    unsigned assignment = 1;  // TrueHD: the 8-channel presentation's (L/R); MLP: its own
+    std::size_t size = 40;    // bytes, even
+};
+// An access unit of one substream whose check nibble makes the parity hold.
+Bytes trueHdUnit(const TrueHdUnit& unit, std::uint8_t fill);
+
 }  // namespace tarnwick::framing::test
