@@ -107,12 +107,12 @@ TEST(TrueHdFramer, DamageSkipsToTheNextMajorSync) {
     const Case cases[] = {
         {"garbage",
          {units[0], units[1], Bytes{1, 2, 3}, units[2] + units[3], units[4], units[5]},
-         // The unit before the garbage goes too: only the unit after one
+         // The unit before the damage goes too: only the unit after one
          // confirms it.
          {0, 4, 5}},
         {"a failed parity",
          {units[0], units[1], minorFlipped, units[3], units[4], units[5]},
-         {0, 1, 4, 5}},
+         {0, 4, 5}},
         {"a cut unit",
          {units[0], units[1], Bytes(units[2].begin(), units[2].begin() + 10), units[3], units[4],
           units[5]},
