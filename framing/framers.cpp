@@ -4,6 +4,7 @@
 
 #include "framing/dolby_framer.h"
 #include "framing/dts_framer.h"
+#include "framing/lpcm_framer.h"
 #include "framing/truehd_framer.h"
 
 namespace tarnwick::framing {
@@ -29,7 +30,7 @@ std::unique_ptr<Framer> makeFramer(const StreamCoding& coding, Framer::FrameSink
                 case AudioCoding::Mlp:
                     return std::make_unique<TrueHdFramer>(std::move(frames), std::move(warnings));
                 case AudioCoding::Lpcm:
-                    return nullptr;
+                    return std::make_unique<LpcmFramer>(std::move(frames), std::move(warnings));
             }
             return nullptr;
         case StreamKind::Subpicture:
