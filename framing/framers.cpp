@@ -5,6 +5,7 @@
 #include "framing/dolby_framer.h"
 #include "framing/dts_framer.h"
 #include "framing/lpcm_framer.h"
+#include "framing/pgs_framer.h"
 #include "framing/truehd_framer.h"
 
 namespace tarnwick::framing {
@@ -34,7 +35,7 @@ std::unique_ptr<Framer> makeFramer(const StreamCoding& coding, Framer::FrameSink
             }
             return nullptr;
         case StreamKind::Subpicture:
-            return nullptr;
+            return std::make_unique<PgsFramer>(std::move(frames), std::move(warnings));
     }
     return nullptr;
 }
