@@ -20,8 +20,9 @@ void DamageTally::tell(const std::string& stream, const Framer::WarningSink& war
         return;
     }
     for (const Entry& entry : entries_) {
-        warnings(stream + ": " + std::to_string(entry.places) + " × " + entry.kind + ", " +
-                 std::to_string(entry.bytes) + " bytes skipped");
+        warnings(stream + ": skipped " + std::to_string(entry.bytes) + " bytes in " +
+                 std::to_string(entry.places) + (entry.places == 1 ? " place: " : " places: ") +
+                 entry.kind);
     }
 }
 

@@ -14,8 +14,8 @@ class DamageTally {
   public:
     // One place of damage of this kind and how many bytes it cost.
     void add(const std::string& kind, std::size_t bytes);
-    // "DTS: 3 × bytes that are no frame, 1200 bytes skipped", one line per
-    // kind, in the order first seen.
+    // "DTS stream: skipped 1200 bytes in 3 places: bytes that are no whole
+    // frame", one line per kind, in the order first seen.
     void tell(const std::string& stream, const Framer::WarningSink& warnings) const;
     bool empty() const { return entries_.empty(); }
 

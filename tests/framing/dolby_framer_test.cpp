@@ -200,7 +200,8 @@ TEST(DolbyFramer, DependentFramesWithoutTheirIndependentFrameAreSkipped) {
     EXPECT_EQ(out.blocks[0].bytes, independent + dependent);
     EXPECT_EQ(out.blocks[0].timeNs, 0);
     ASSERT_EQ(out.warnings.size(), 1u);
-    EXPECT_NE(out.warnings[0].find("2 × dependent frame without its independent frame, 256 bytes"),
+    EXPECT_NE(out.warnings[0].find(
+                  "skipped 256 bytes in 2 places: dependent frame without its independent frame"),
               std::string::npos)
         << out.warnings[0];
 }

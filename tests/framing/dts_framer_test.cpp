@@ -106,10 +106,11 @@ TEST(DtsFramer, SkipsDamageAndKeepsTheTimesOfTheBlocksAfter) {
         EXPECT_EQ(out.blocks[n].timeNs, ticksNs(3000 * (good[n] + 1)));
     }
     ASSERT_EQ(out.warnings.size(), 2u);
-    EXPECT_NE(out.warnings[0].find("2 × bytes that are no whole frame, 403 bytes"),
+    EXPECT_NE(out.warnings[0].find("skipped 403 bytes in 2 places: bytes that are no whole frame"),
               std::string::npos)
         << out.warnings[0];
-    EXPECT_NE(out.warnings[1].find("1 × extension substream without its core frame, 100 bytes"),
+    EXPECT_NE(out.warnings[1].find(
+                  "skipped 100 bytes in 1 place: extension substream without its core frame"),
               std::string::npos)
         << out.warnings[1];
 }

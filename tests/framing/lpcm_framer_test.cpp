@@ -166,13 +166,14 @@ TEST(LpcmFramer, PacketsOfAnotherFormatOrBeforeTheFirstStampAreSkipped) {
     EXPECT_EQ(out.blocks[1].timeNs, ticksNs(900) + kFrameNs);
     EXPECT_EQ(out.blocks[1].durationNs, 20'000'000);
     ASSERT_EQ(out.warnings.size(), 3u);
-    EXPECT_NE(out.warnings[0].find("1 × packet before the stream's first time stamp"),
+    EXPECT_NE(out.warnings[0].find("in 1 place: packet before the stream's first time stamp"),
               std::string::npos)
         << out.warnings[0];
-    EXPECT_NE(out.warnings[1].find("1 × packet of another sample format (16 bits, 48000 Hz, 2"),
-              std::string::npos)
+    EXPECT_NE(
+        out.warnings[1].find("in 1 place: packet of another sample format (16 bits, 48000 Hz, 2"),
+        std::string::npos)
         << out.warnings[1];
-    EXPECT_NE(out.warnings[2].find("1 × packet of another sample format (unreadable)"),
+    EXPECT_NE(out.warnings[2].find("in 1 place: packet of another sample format (unreadable)"),
               std::string::npos)
         << out.warnings[2];
 }
