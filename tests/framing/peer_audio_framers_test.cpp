@@ -26,7 +26,9 @@
 #include "sample/sample_subpictures.h"
 #include "sample/subpicture_packets.h"
 #include "subtitles/subpicture_to_pgs.h"
+#include "tests/framing/audio_frames.h"
 #include "tests/framing/framer_run.h"
+#include "tests/matroska/matroska_view.h"
 #include "tests/support/mux_inputs.h"
 
 namespace tarnwick::framing::test {
@@ -303,6 +305,61 @@ TEST_F(PeerAudioFramers, ADolbyDigitalCoreWithDependentFramesIsOneEac3Track) {
         EXPECT_EQ(firstTrack(dir.file("ours.mkv"))["properties"]["audio_channels"],
                   chanmap ? 8 : 6);
     }
+}
+
+// ffmpeg writes no DTS-HD: its core frames, each followed by an extension
+// substream frame of our own, are what mkvmerge puts in one block each.
+TEST_F(PeerAudioFramers, DtsHdExtensionSubstreamsGoWithTheirCoreFrames) {
+    const std::string core = dir.file("core.dts");
+    runFfmpeg(
+        "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -ac 6 -c:a dca "
+        "-strict -2 -f dts " +
+        shellQuote(core));
+    const Bytes coreStream = sample::readFile(core);
+    Bytes stream;
+    std::size_t frames = 0;
+    for (std::size_t at = 0; at + 8 <= coreStream.size(); ++frames) {
+        // FSIZE: 14 bits from bit 46 of the frame.
+        const std::size_t size =
+            (static_cast<std::size_t>(coreStream[at + 5] & 0x03) << 12 |
+             static_cast<std::size_t>(coreStream[at + 6]) << 4 | coreStream[at + 7] >> 4) +
+            1;
+        stream.insert(stream.end(), coreStream.begin() + static_cast<std::ptrdiff_t>(at),
+                      coreStream.begin() + static_cast<std::ptrdiff_t>(at + size));
+        // Zeros after its header: mkvmerge reads the asset descriptors.
+        stream += dtsExtension(100 + 4 * (frames % 3), 0);
+        at += size;
+    }
+    const std::string source = dir.file("core_and_extension.dts");
+    sample::writeFile(source, stream);
+    // ffmpeg's decoder stops at the made-up extension when it probes
+    // mkvmerge's file: the blocks are read here instead.
+    const std::string theirs = dir.file("mkvmerge.mkv");
+    const std::string ours = dir.file("ours.mkv");
+    const auto merged = sample::runCommand("mkvmerge -q --disable-lacing -o " + shellQuote(theirs) +
+                                           " " + shellQuote(source));
+    ASSERT_EQ(merged.status, 0) << merged.output;
+    const FramerOutput out =
+        frameStream({StreamKind::Audio, VideoCoding::Mpeg2, AudioCoding::DtsHd}, stream);
+    EXPECT_TRUE(out.warnings.empty());
+    writeMkv(ours, out);
+    const auto theirView = tarnwick::test::viewMatroska(sample::readFile(theirs));
+    const auto ourView = tarnwick::test::viewMatroska(sample::readFile(ours));
+    const auto& expected = theirView.blocks;
+    const auto& got = ourView.blocks;
+    ASSERT_EQ(expected.size(), frames);
+    ASSERT_EQ(got.size(), expected.size());
+    // The view's times are in units of each file's timestamp scale.
+    const auto ns = [](const tarnwick::test::MatroskaView& view, std::size_t n) {
+        return static_cast<double>(view.blocks[n].timeMs) *
+               static_cast<double>(view.timestampScale);
+    };
+    for (std::size_t n = 0; n < got.size(); ++n) {
+        EXPECT_EQ(got[n].frame, expected[n].frame) << "block " << n;
+        EXPECT_LE(std::abs(ns(ourView, n) - ns(theirView, n)), 1e6) << "block " << n;
+    }
+    EXPECT_EQ(propertyText(firstTrack(ours), "audio_channels"),
+              propertyText(firstTrack(theirs), "audio_channels"));
 }
 
 // Subpictures against mkvmerge's reading of the .sup file that the PGS
