@@ -17,7 +17,7 @@ void UnitScanner::add(std::span<const std::uint8_t> bytes) {
 
 void UnitScanner::finish() {
     scan(true);
-    closeGap();
+    closeGap(true);
 }
 
 void UnitScanner::scan(bool final) {
@@ -34,28 +34,35 @@ void UnitScanner::scan(bool final) {
             if (!final) {
                 break;
             }
-            // The stream ends inside the unit.
-            closeGap();
-            damage_.add("cut frame at the end of the stream", rest.size());
-            position_ = buffer_.size();
-            skips_(bufferStart_ + position_);
-            break;
+            // The stream ends before the end its header names: cut, or no
+            // unit after all, which the bytes after it tell.
+            skip(1, true);
+            continue;
         }
         const bool resyncing = gap_ > 0 || !seenUnit_;
         if (rest.size() > probe.size) {
             const UnitProbe after = probe_(rest.subspan(probe.size), false);
-            // Damage after a unit found in step leaves the unit whole,
-            // unless another starts inside it: then it was cut.
-            if (after.verdict == Verdict::NotUnit &&
-                (resyncing || !probe.standsAlone || unitStartsInside(rest.first(probe.size)))) {
-                skip(1);
-                continue;
-            }
             if (after.verdict == Verdict::NeedMore && !final) {
                 break;
             }
+            // Damage after a unit found in step leaves the unit whole, when
+            // its header is proof enough.
+            if (after.verdict == Verdict::NotUnit && (resyncing || !probe.standsAlone)) {
+                skip(1);
+                continue;
+            }
         } else if (!final) {
             break;  // the next bytes confirm it
+        }
+        // A unit confirmed by the one after it that starts inside this one
+        // shows that this one was cut or its header damaged.
+        const Inside inside = unitInside(rest, probe.size, final);
+        if (inside == Inside::NeedMore) {
+            break;
+        }
+        if (inside == Inside::Confirmed) {
+            skip(1);
+            continue;
         }
         closeGap();
         seenUnit_ = true;
@@ -70,24 +77,54 @@ void UnitScanner::scan(bool final) {
     }
 }
 
-bool UnitScanner::unitStartsInside(std::span<const std::uint8_t> unit) const {
-    for (std::size_t at = 1; at < unit.size(); ++at) {
-        if (probe_(unit.subspan(at), true).verdict == UnitProbe::Verdict::Unit) {
-            return true;
+UnitScanner::Inside UnitScanner::unitInside(std::span<const std::uint8_t> rest, std::size_t size,
+                                            bool final) const {
+    using Verdict = UnitProbe::Verdict;
+    bool waiting = false;
+    for (std::size_t at = 1; at < size; ++at) {
+        const UnitProbe inside = probe_(rest.subspan(at), true);
+        if (inside.verdict == Verdict::NeedMore) {
+            waiting = true;
+            continue;
         }
+        if (inside.verdict == Verdict::NotUnit) {
+            continue;
+        }
+        const std::size_t end = at + inside.size;
+        if (end > rest.size()) {
+            waiting = true;
+            continue;
+        }
+        if (end == rest.size()) {
+            if (final) {
+                return Inside::Confirmed;
+            }
+            waiting = true;
+            continue;
+        }
+        const Verdict after = probe_(rest.subspan(end), false).verdict;
+        if (after == Verdict::Unit) {
+            return Inside::Confirmed;
+        }
+        waiting = waiting || after == Verdict::NeedMore;
     }
-    return false;
+    return waiting && !final ? Inside::NeedMore : Inside::None;
 }
 
-void UnitScanner::skip(std::size_t count) {
+void UnitScanner::skip(std::size_t count, bool cutUnit) {
+    if (gap_ == 0) {
+        gapStartsWithCutUnit_ = cutUnit;
+    }
     position_ += count;
     gap_ += count;
     skips_(bufferStart_ + position_);
 }
 
-void UnitScanner::closeGap() {
+void UnitScanner::closeGap(bool atEnd) {
     if (gap_ > 0) {
-        damage_.add("bytes that are no whole frame", gap_);
+        damage_.add(atEnd && gapStartsWithCutUnit_ ? "cut frame at the end of the stream"
+                                                   : "bytes that are no whole frame",
+                    gap_);
         gap_ = 0;
     }
 }

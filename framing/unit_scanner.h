@@ -30,7 +30,9 @@ struct UnitProbe {
 // frames, access units). A unit counts only when the next one follows right
 // after it (or the stream ends there), so that a sync word inside damaged
 // data or a cut unit does not pass for a unit; once in step, a unit followed
-// by damage counts when no other unit starts inside it. What is no unit is skipped a
+// by damage counts when its header is proof enough. Neither counts a unit
+// inside which another starts that the unit after it confirms: it was cut,
+// or its header damaged. What is no unit is skipped a
 // byte at a time until the next unit, and summed up in the tally.
 class UnitScanner {
   public:
@@ -52,9 +54,14 @@ class UnitScanner {
 
   private:
     void scan(bool final);
-    bool unitStartsInside(std::span<const std::uint8_t> unit) const;
-    void skip(std::size_t count);
-    void closeGap();
+    enum class Inside : std::uint8_t { None, Confirmed, NeedMore };
+    // Whether a unit starts inside the `size` bytes at the start of `rest`
+    // that the unit after it (or the stream's end) confirms; NeedMore when
+    // the bytes after `rest` may tell.
+    Inside unitInside(std::span<const std::uint8_t> rest, std::size_t size, bool final) const;
+    // `cutUnit`: the skipped bytes start a unit that the stream cuts short.
+    void skip(std::size_t count, bool cutUnit = false);
+    void closeGap(bool atEnd = false);
 
     Probe probe_;
     UnitSink units_;
@@ -64,6 +71,7 @@ class UnitScanner {
     std::size_t position_ = 0;       // in buffer_
     std::uint64_t bufferStart_ = 0;  // offset of buffer_[0] in the stream
     std::size_t gap_ = 0;            // bytes skipped since the last unit
+    bool gapStartsWithCutUnit_ = false;
     bool seenUnit_ = false;
 };
 
