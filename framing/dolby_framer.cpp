@@ -11,7 +11,8 @@ constexpr std::size_t kMaxBlockBytes = 64 * 1024;
 }  // namespace
 
 DolbyFramer::DolbyFramer(FrameSink frames, WarningSink warnings)
-    : ScannedFramer(std::move(frames), std::move(warnings), "Dolby Digital stream") {}
+    : ScannedFramer(std::move(frames), std::move(warnings), "Dolby Digital stream",
+                    SyncPattern{0, {0x0B}}) {}
 
 UnitProbe DolbyFramer::probe(std::span<const std::uint8_t> bytes, bool /*resyncing*/) {
     if (bytes[0] != 0x0B || (bytes.size() >= 2 && bytes[1] != 0x77)) {

@@ -23,7 +23,8 @@ bool mayStartSync(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 DtsFramer::DtsFramer(FrameSink frames, WarningSink warnings)
-    : ScannedFramer(std::move(frames), std::move(warnings), "DTS stream") {}
+    : ScannedFramer(std::move(frames), std::move(warnings), "DTS stream",
+                    SyncPattern{0, {0x7F, 0x64}}) {}
 
 UnitProbe DtsFramer::probe(std::span<const std::uint8_t> bytes, bool /*resyncing*/) {
     if (!mayStartSync(bytes)) {

@@ -4,21 +4,25 @@
 
 namespace tarnwick::framing {
 
-ScannedFramer::ScannedFramer(FrameSink frames, WarningSink warnings, std::string stream)
+ScannedFramer::ScannedFramer(FrameSink frames, WarningSink warnings, std::string stream,
+                             const SyncPattern& sync)
     : frames_(std::move(frames)),
       warnings_(std::move(warnings)),
       stream_(std::move(stream)),
-      scanner_([this](std::span<const std::uint8_t> bytes,
-                      bool resyncing) { return probe(bytes, resyncing); },
-               [this](std::span<const std::uint8_t> unit, std::uint64_t offset) {
-                   takeUnit(unit, offset);
-               },
-               [this](std::uint64_t offset) {
-                   times_.passTo(offset);
-                   // What follows damage belongs to no block before it.
-                   flush();
-               },
-               damage_) {}
+      scanner_(
+          sync,
+          [this](std::span<const std::uint8_t> bytes, bool resyncing) {
+              return probe(bytes, resyncing);
+          },
+          [this](std::span<const std::uint8_t> unit, std::uint64_t offset) {
+              takeUnit(unit, offset);
+          },
+          [this](std::uint64_t offset) {
+              times_.passTo(offset);
+              // What follows damage belongs to no block before it.
+              flush();
+          },
+          damage_) {}
 
 void ScannedFramer::startPacket(std::optional<std::uint32_t> pts,
                                 std::span<const std::uint8_t> /*substreamHeader*/) {

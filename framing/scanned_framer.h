@@ -26,7 +26,8 @@ class ScannedFramer : public Framer {
 
   protected:
     // `stream` names the stream in warnings ("AC-3").
-    ScannedFramer(FrameSink frames, WarningSink warnings, std::string stream);
+    ScannedFramer(FrameSink frames, WarningSink warnings, std::string stream,
+                  const SyncPattern& sync);
 
     virtual UnitProbe probe(std::span<const std::uint8_t> bytes, bool resyncing) = 0;
     // A whole unit, which starts at `offset` in the stream.

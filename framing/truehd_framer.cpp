@@ -12,7 +12,8 @@ constexpr std::size_t kShortestUnit = 6;
 }  // namespace
 
 TrueHdFramer::TrueHdFramer(FrameSink frames, WarningSink warnings)
-    : ScannedFramer(std::move(frames), std::move(warnings), "TrueHD stream") {}
+    : ScannedFramer(std::move(frames), std::move(warnings), "TrueHD stream",
+                    SyncPattern{4, {0xF8}}) {}
 
 UnitProbe TrueHdFramer::probe(std::span<const std::uint8_t> bytes, bool resyncing) {
     using Verdict = UnitProbe::Verdict;

@@ -4,11 +4,17 @@
 
 namespace tarnwick::framing {
 
-UnitScanner::UnitScanner(Probe probe, UnitSink units, SkipSink skips, DamageTally& damage)
-    : probe_(std::move(probe)),
+UnitScanner::UnitScanner(const SyncPattern& sync, Probe probe, UnitSink units, SkipSink skips,
+                         DamageTally& damage)
+    : syncOffset_(sync.offset),
+      probe_(std::move(probe)),
       units_(std::move(units)),
       skips_(std::move(skips)),
-      damage_(damage) {}
+      damage_(damage) {
+    for (const std::uint8_t byte : sync.firstBytes) {
+        syncStart_[byte] = true;
+    }
+}
 
 void UnitScanner::add(std::span<const std::uint8_t> bytes) {
     buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
@@ -82,6 +88,10 @@ UnitScanner::Inside UnitScanner::unitInside(std::span<const std::uint8_t> rest, 
     using Verdict = UnitProbe::Verdict;
     bool waiting = false;
     for (std::size_t at = 1; at < size; ++at) {
+        // Most bytes start no sync word: the probe is spared them.
+        if (at + syncOffset_ < rest.size() && !syncStart_[rest[at + syncOffset_]]) {
+            continue;
+        }
         const UnitProbe inside = probe_(rest.subspan(at), true);
         if (inside.verdict == Verdict::NeedMore) {
             waiting = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,13 @@ struct UnitProbe {
     bool standsAlone = true;
 };
 
+// Where a unit's sync word lies (bytes from the unit's start) and the bytes
+// it may begin with: a unit can start only where one of them is.
+struct SyncPattern {
+    std::size_t offset = 0;
+    std::vector<std::uint8_t> firstBytes;
+};
+
 // Cuts a stream that comes in pieces of any size into its coded units (sync
 // frames, access units). A unit counts only when the next one follows right
 // after it (or the stream ends there), so that a sync word inside damaged
@@ -45,7 +53,8 @@ class UnitScanner {
     // Bytes up to `offset` are skipped.
     using SkipSink = std::function<void(std::uint64_t offset)>;
 
-    UnitScanner(Probe probe, UnitSink units, SkipSink skips, DamageTally& damage);
+    UnitScanner(const SyncPattern& sync, Probe probe, UnitSink units, SkipSink skips,
+                DamageTally& damage);
 
     void add(std::span<const std::uint8_t> bytes);
     // The stream ends: a last unit that is whole goes out, a cut one is
@@ -63,6 +72,8 @@ class UnitScanner {
     void skip(std::size_t count, bool cutUnit = false);
     void closeGap(bool atEnd = false);
 
+    std::size_t syncOffset_ = 0;
+    std::array<bool, 256> syncStart_{};
     Probe probe_;
     UnitSink units_;
     SkipSink skips_;
