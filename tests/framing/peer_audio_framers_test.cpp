@@ -30,6 +30,7 @@
 #include "tests/framing/framer_run.h"
 #include "tests/matroska/matroska_view.h"
 #include "tests/support/mux_inputs.h"
+#include "tests/support/parser_run.h"
 
 namespace tarnwick::framing::test {
 namespace {
@@ -173,6 +174,14 @@ class PeerAudioFramers : public testing::Test {
         }
     }
 
+    // ffmpeg's decode of a file's audio as 32-bit samples.
+    Bytes decodeS32(const std::string& path) {
+        const std::string raw = dir.file("decoded.raw");
+        runFfmpeg("-i " + shellQuote(path) + " -map 0:a:0 -f s32le -c:a pcm_s32le " +
+                  shellQuote(raw));
+        return sample::readFile(raw);
+    }
+
     sample::TempDir dir{"tarnwick_peer_audio_framers"};
 };
 
@@ -304,6 +313,98 @@ TEST_F(PeerAudioFramers, ADolbyDigitalCoreWithDependentFramesIsOneEac3Track) {
                             "A_EAC3");
         EXPECT_EQ(firstTrack(dir.file("ours.mkv"))["properties"]["audio_channels"],
                   chanmap ? 8 : 6);
+    }
+}
+
+// The framer fed as the demux pass feeds it: the payload chunks of the
+// program stream's audio, each packet started with its own PTS (when its
+// header has one) and substream header.
+FramerOutput frameProgramStream(const StreamCoding& coding, const Bytes& stream) {
+    const auto parsed = tarnwick::test::runParser(stream, {}, PassMode::Demux);
+    std::vector<TestPacket> packets;
+    for (const PayloadChunk& chunk : parsed.chunks) {
+        if (chunk.audioSlot != 0 ||
+            (chunk.kind != PayloadKind::Audio && chunk.kind != PayloadKind::PrivateStream1)) {
+            continue;
+        }
+        if (chunk.startsPacket || packets.empty()) {
+            TestPacket packet;
+            if (chunk.packetHasPts) {
+                packet.pts = chunk.packetPts;
+            }
+            packet.substreamHeader.assign(
+                chunk.substreamHeader.begin(),
+                chunk.substreamHeader.begin() + chunk.substreamHeaderLength);
+            packets.push_back(std::move(packet));
+        }
+        packets.back().payload.insert(packets.back().payload.end(), stream.begin() + chunk.offset,
+                                      stream.begin() + chunk.offset + chunk.length);
+    }
+    return runFramer(coding, packets, 4096);
+}
+
+// ffmpeg's program streams (a PTS on each packet in which a frame starts),
+// read by mkvmerge and by the parser and the framer: the same frames, at the
+// same times from the first.
+TEST_F(PeerAudioFramers, ProgramStreamsFromFfmpegGiveMkvmergesFramesAndTimes) {
+    const struct {
+        const char* name;
+        const char* arguments;
+        AudioCoding coding;
+    } cases[] = {
+        {"AC-3 5.1", "-ac 6 -c:a ac3 -b:a 448k", AudioCoding::DolbyDigital},
+        {"AC-3 stereo at 44.1 kHz", "-ar 44100 -ac 2 -c:a ac3 -b:a 160k",
+         AudioCoding::DolbyDigital},
+        {"DTS 5.1", "-ac 6 -c:a dca -strict -2", AudioCoding::DtsHd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = dir.file("source.vob");
+        runFfmpeg("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 " +
+                  std::string(c.arguments) + " -f vob " + shellQuote(source));
+        const std::string theirs = dir.file("mkvmerge.mkv");
+        const std::string ours = dir.file("ours.mkv");
+        const auto merged = sample::runCommand("mkvmerge -q --disable-lacing -o " +
+                                               shellQuote(theirs) + " " + shellQuote(source));
+        ASSERT_EQ(merged.status, 0) << merged.output;
+        const FramerOutput out = frameProgramStream(
+            {StreamKind::Audio, VideoCoding::Mpeg2, c.coding}, sample::readFile(source));
+        EXPECT_TRUE(out.warnings.empty()) << out.warnings.front();
+        writeMkv(ours, out);
+        const auto expected = framemd5(theirs);
+        const auto got = framemd5(ours);
+        ASSERT_FALSE(expected.empty());
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t n = 0; n < got.size(); ++n) {
+            EXPECT_EQ(got[n].md5, expected[n].md5) << "frame " << n;
+            EXPECT_LE(
+                std::abs((got[n].ptsMs - got[0].ptsMs) - (expected[n].ptsMs - expected[0].ptsMs)),
+                1)
+                << "frame " << n;
+        }
+    }
+}
+
+// ffmpeg's own pcm_dvd program streams: its decode of our track is its
+// decode of the program stream.
+TEST_F(PeerAudioFramers, LpcmFromFfmpegsProgramStreamsDecodesAlike) {
+    for (const char* sampleFormat : {"s16", "s32"}) {
+        SCOPED_TRACE(sampleFormat);
+        const std::string source = dir.file("lpcm.vob");
+        runFfmpeg(
+            "-f lavfi -i \"aevalsrc=exprs='0.5*sin(2*PI*440*t)+0.01*random(0)|"
+            "0.4*sin(2*PI*660*t)|0.3*sin(2*PI*220*t)|0.1*random(1)|"
+            "-0.3*sin(2*PI*880*t)|0.2*sin(2*PI*990*t)':s=48000:d=1.5:c=5.1\" "
+            "-c:a pcm_dvd -sample_fmt " +
+            std::string(sampleFormat) + " -f vob " + shellQuote(source));
+        const FramerOutput out = frameProgramStream(
+            {StreamKind::Audio, VideoCoding::Mpeg2, AudioCoding::Lpcm}, sample::readFile(source));
+        EXPECT_TRUE(out.warnings.empty()) << out.warnings.front();
+        const std::string ours = dir.file("lpcm.mkv");
+        writeMkv(ours, out);
+        const Bytes expected = decodeS32(source);
+        EXPECT_EQ(expected.size(), std::size_t{48000} * 3 / 2 * 6 * 4);
+        EXPECT_TRUE(decodeS32(ours) == expected);
     }
 }
 
@@ -441,14 +542,8 @@ TEST_F(PeerAudioFramers, LpcmSamplesEqualFfmpegsDecodeOfTheProgramStream) {
         const std::string ours = dir.file("lpcm.mkv");
         writeMkv(ours, out);
 
-        const auto decode = [this](const std::string& path) {
-            const std::string raw = dir.file("decoded.raw");
-            runFfmpeg("-i " + shellQuote(path) + " -map 0:a:0 -f s32le -c:a pcm_s32le " +
-                      shellQuote(raw));
-            return sample::readFile(raw);
-        };
-        const Bytes expected = decode(source);
-        const Bytes got = decode(ours);
+        const Bytes expected = decodeS32(source);
+        const Bytes got = decodeS32(ours);
         EXPECT_EQ(got.size(), samples.size() * 4);
         EXPECT_TRUE(got == expected) << got.size() << " bytes vs " << expected.size();
         const auto track = firstTrack(ours);
