@@ -163,6 +163,13 @@ class PeerAudioFramers : public testing::Test {
             EXPECT_EQ(got[n].size, expected[n].size) << "frame " << n;
             EXPECT_LE(std::abs(got[n].ptsMs - expected[n].ptsMs), 1) << "frame " << n;
         }
+        // Key frames where mkvmerge has them (TrueHD: at the major syncs).
+        const auto theirBlocks = tarnwick::test::viewMatroska(sample::readFile(theirs)).blocks;
+        const auto ourBlocks = tarnwick::test::viewMatroska(sample::readFile(ours)).blocks;
+        ASSERT_EQ(ourBlocks.size(), theirBlocks.size());
+        for (std::size_t n = 0; n < ourBlocks.size(); ++n) {
+            EXPECT_EQ(ourBlocks[n].keyFrame, theirBlocks[n].keyFrame) << "block " << n;
+        }
         const auto theirTrack = firstTrack(theirs);
         const auto ourTrack = firstTrack(ours);
         EXPECT_EQ(ourTrack["properties"]["codec_id"], codecId);
