@@ -38,10 +38,10 @@ struct SyncPattern {
 // frames, access units). A unit counts only when the next one follows right
 // after it (or the stream ends there), so that a sync word inside damaged
 // data or a cut unit does not pass for a unit; once in step, a unit followed
-// by damage counts when its header is proof enough. Neither counts a unit
-// inside which another starts that the unit after it confirms: it was cut,
-// or its header damaged. What is no unit is skipped a
-// byte at a time until the next unit, and summed up in the tally.
+// by damage counts when its header is proof enough. No unit counts inside
+// which another starts that the unit after that one confirms: it was cut,
+// or its header damaged. What is no unit is skipped a byte at a time until
+// the next unit, and summed up in the tally.
 class UnitScanner {
   public:
     // `bytes` runs from a possible start to the end of what is there.

@@ -216,5 +216,26 @@ TEST(DolbyFramer, FramesBeforeTheFirstStampCannotBePlaced) {
     EXPECT_NE(out.warnings[0].find("before the stream's first time stamp"), std::string::npos);
 }
 
+// The times stay on the stream's clock line where the 32-bit stamps wrap
+// past zero, and a stream without frames gives nothing and no warning.
+TEST(DolbyFramer, TimesCountOnAcrossAWrapOfTheStamps) {
+    const Bytes frame = ac3Frame({0, 0, 2, false}, 1);
+    std::vector<TestPacket> packets;
+    for (std::uint32_t n = 0; n < 4; ++n) {
+        packets.push_back({0xFFFFFFFFu - 2879 + n * kFrameTicks, frame, {}});
+    }
+    const FramerOutput out = runFramer(kDolby, packets, 1000);
+    ASSERT_EQ(out.blocks.size(), 4u);
+    for (std::size_t n = 0; n < 4; ++n) {
+        EXPECT_EQ(out.blocks[n].timeNs,
+                  ticksNs(0xFFFFFFFFll - 2879 + static_cast<std::int64_t>(n) * kFrameTicks));
+    }
+
+    const FramerOutput empty = runFramer(kDolby, {}, 1000);
+    EXPECT_TRUE(empty.blocks.empty());
+    EXPECT_TRUE(empty.warnings.empty());
+    EXPECT_FALSE(empty.track);
+}
+
 }  // namespace
 }  // namespace tarnwick::framing::test
