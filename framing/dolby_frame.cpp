@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "base/bit_reader.h"
+#include "ps/dolby_digital_rates.h"
 
 namespace tarnwick::framing {
 namespace {
@@ -31,38 +32,26 @@ constexpr std::array<std::uint16_t, 8> kModeLocations = {
     kLeft | kCentre | kRight | kLeftSurround | kRightSurround,
 };
 
-constexpr std::array<int, 3> kRates = {48000, 44100, 32000};
+// The half rates of E-AC-3's fscod2.
 constexpr std::array<int, 3> kReducedRates = {24000, 22050, 16000};
 constexpr std::array<int, 4> kBlocks = {1, 2, 3, 6};
-// kbit/s by frmsizecod / 2.
-constexpr std::array<int, 19> kBitRates = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
-                                           192, 224, 256, 320, 384, 448, 512, 576, 640};
 
 std::optional<DolbyFrame> readAc3(BitReader& bits, unsigned bsid) {
     DolbyFrame frame;
     bits.bits(16);  // crc1
     const unsigned fscod = bits.bits(2);
     const unsigned frmsizecod = bits.bits(6);
-    if (fscod == 3 || frmsizecod / 2 >= kBitRates.size()) {
+    if (kAudioSampleRates[fscod] == 0 || frmsizecod / 2 >= kAudioBitRates.size()) {
         return std::nullopt;
     }
-    const int bitRate = kBitRates[frmsizecod / 2];
-    // 1536 samples a frame: 16-bit words = kbit/s * 1536 / rate / 16 * 1000.
-    int words = 0;
-    switch (fscod) {
-        case 0:
-            words = bitRate * 2;
-            break;
-        case 1:
-            words = bitRate * 1000 * 96 / 44100 + static_cast<int>(frmsizecod & 1);
-            break;
-        default:
-            words = bitRate * 3;
-            break;
-    }
+    const std::int64_t bitRate = kAudioBitRates[frmsizecod / 2];
+    const std::int64_t rate = kAudioSampleRates[fscod];
+    // 1536 samples of 16-bit words: bit/s * 1536 / rate / 16; at 44.1 kHz
+    // the odd codes carry one word more, which the rounding down lost.
+    const std::int64_t words = bitRate * 96 / rate + (fscod == 1 ? (frmsizecod & 1) : 0);
     frame.size = static_cast<std::size_t>(words) * 2;
     // bsid 9 and 10 are the half- and quarter-rate forms.
-    frame.sampleRate = kRates[fscod] >> (bsid > 8 ? bsid - 8 : 0);
+    frame.sampleRate = static_cast<int>(rate) >> (bsid > 8 ? bsid - 8 : 0);
     frame.samples = 1536;
     bits.bits(5);  // bsid
     bits.bits(3);  // bsmod
@@ -99,7 +88,7 @@ std::optional<DolbyFrame> readEac3(BitReader& bits) {
         frame.sampleRate = kReducedRates[fscod2];
         frame.samples = 6 * 256;
     } else {
-        frame.sampleRate = kRates[fscod];
+        frame.sampleRate = kAudioSampleRates[fscod];
         frame.samples = kBlocks[bits.bits(2)] * 256;
     }
     const unsigned acmod = bits.bits(3);
