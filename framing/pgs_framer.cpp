@@ -20,6 +20,11 @@ PgsFramer::PgsFramer(FrameSink frames, WarningSink warnings)
 
 void PgsFramer::startPacket(std::optional<std::uint32_t> pts,
                             std::span<const std::uint8_t> /*substreamHeader*/) {
+    // The packets' stamps set the clock's line, so that a display set whose
+    // 32-bit PTS has wrapped past the unit's own counts on from it.
+    if (pts) {
+        clock_.timeNs(*pts);
+    }
     converter_.startPacket(pts);
 }
 
@@ -51,7 +56,7 @@ void PgsFramer::takeSup(std::span<const std::uint8_t> bytes) {
         }
         if (block_.empty()) {
             // The PTS field holds the low 32 bits of the units' own time
-            // line, which the clock counts on across a wrap as the stream's.
+            // line, which the clock counts on from the stamp before.
             const std::uint32_t pts = static_cast<std::uint32_t>(segment[2]) << 24 |
                                       static_cast<std::uint32_t>(segment[3]) << 16 |
                                       static_cast<std::uint32_t>(segment[4]) << 8 | segment[5];

@@ -114,6 +114,21 @@ TEST(PgsFramer, EachDisplaySetIsABlockOfItsSegmentsAtItsPts) {
     }
 }
 
+// A unit 1 s before the stamps wrap whose picture starts 1.17 s after its
+// PTS: the display set's 32-bit PTS has wrapped, its time has not.
+TEST(PgsFramer, ADisplaySetPastTheWrapOfItsUnitsStampCountsOn) {
+    sample::SubpictureContent content = sample::sampleSubpictureContent(0, 0);
+    content.startDelay = 103;  // 105472 ticks
+    content.stopDelay = 200;
+    const std::uint64_t pts = 0xFFFFFFFFull - 89999;
+    const auto packets = testPackets(sample::subpicturePackets(
+        {{sample::subpictureUnit(content), pts}}, sample::PtsPlacement::FirstPacket, 700));
+    const auto out = runFramer(kSubpicture, packets, 4096);
+    ASSERT_EQ(out.blocks.size(), 2u);
+    EXPECT_EQ(out.blocks[0].timeNs, ticksNs(static_cast<std::int64_t>(pts) + 103 * 1024));
+    EXPECT_EQ(out.blocks[1].timeNs, ticksNs(static_cast<std::int64_t>(pts) + 200 * 1024));
+}
+
 TEST(PgsFramer, DamagedUnitsAreToldAndTheOthersKeepTheirTimes) {
     auto units = threeUnits();
     units[1].bytes.resize(units[1].bytes.size() / 2);  // cut: its size says more
