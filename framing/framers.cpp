@@ -2,8 +2,13 @@
 
 #include <utility>
 
+#include "framing/dolby_framer.h"
+#include "framing/dts_framer.h"
 #include "framing/h264_framer.h"
+#include "framing/lpcm_framer.h"
 #include "framing/mpeg2_framer.h"
+#include "framing/pgs_framer.h"
+#include "framing/truehd_framer.h"
 #include "framing/vc1_framer.h"
 
 namespace tarnwick::framing {
@@ -25,14 +30,17 @@ std::unique_ptr<Framer> makeFramer(const StreamCoding& coding, Framer::FrameSink
             switch (coding.audio) {
                 case AudioCoding::DolbyDigital:
                 case AudioCoding::DolbyDigitalPlus:
+                    return std::make_unique<DolbyFramer>(std::move(frames), std::move(warnings));
                 case AudioCoding::DtsHd:
-                case AudioCoding::Lpcm:
+                    return std::make_unique<DtsFramer>(std::move(frames), std::move(warnings));
                 case AudioCoding::Mlp:
-                    return nullptr;
+                    return std::make_unique<TrueHdFramer>(std::move(frames), std::move(warnings));
+                case AudioCoding::Lpcm:
+                    return std::make_unique<LpcmFramer>(std::move(frames), std::move(warnings));
             }
             return nullptr;
         case StreamKind::Subpicture:
-            return nullptr;
+            return std::make_unique<PgsFramer>(std::move(frames), std::move(warnings));
     }
     return nullptr;
 }
