@@ -156,9 +156,10 @@ MkvChoices tickedStreams(const ProgramState& state) {
 void mkvCommand(ProgramState& state, Host& host, const MkvChoices& choices) {
     host.workStarted();
     host.sessionChanged();
+    // Named as Demux names its files: before the continuation marks the name.
+    const std::string prefix = outputPrefix(state);
     state.streams.clearFrameCounts();
     const Continuation continuation = startContinuation(state);
-    const std::string prefix = outputPrefix(state);
     OutputGuard guard = guardOfInputs("mkv", state, continuation);
     const std::string path = choices.path.empty() ? prefix + ".mkv" : choices.path;
     runMkv(state, host, path, sourceAndContinuation(state, continuation, host), guard, choices,
