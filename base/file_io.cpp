@@ -77,11 +77,36 @@ void OutputFile::writeThrough(const std::uint8_t* data, std::size_t count) {
     }
 }
 
+bool InputFile::hasMore() {
+    if (position_ >= knownSize_) {
+        knownSize_ = size();
+    }
+    return position_ < knownSize_;
+}
+
+namespace {
+
+CommandError endedBeforeItsSize(const InputFile& source) {
+    return CommandError("Read error in file \"" + source.path() +
+                        "\". The file ended before its size");
+}
+
+}  // namespace
+
 std::int64_t readBlock(InputFile& source, std::uint8_t* buffer, std::int64_t count) {
     const std::int64_t got = source.read(buffer, count);
     if (got <= 0) {
-        throw CommandError("Read error in file \"" + source.path() +
-                           "\". The file ended before its size");
+        throw endedBeforeItsSize(source);
+    }
+    return got;
+}
+
+std::int64_t readNextBlock(InputFile& source, std::uint8_t* buffer, std::int64_t count) {
+    const std::int64_t got = source.read(buffer, count);
+    // The read that found nothing made the position the size known, so
+    // hasMore() asks the system for the size now.
+    if (got == 0 && source.hasMore()) {
+        throw endedBeforeItsSize(source);
     }
     return got;
 }

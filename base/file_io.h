@@ -46,6 +46,15 @@ class InputFile {
     std::int64_t read(std::uint8_t* buffer, std::int64_t count);
     // The size as the file system reports it now.
     std::int64_t size() const;
+    // Whether the file goes on past the position. The size known from the
+    // open is asked again only once the position reaches it, and a read that
+    // ends early makes its end the size known: a pass that asks this before
+    // each block pays no system call beyond its reads, and still reads the
+    // bytes of a file that grows and ends where one that shrinks ends.
+    bool hasMore();
+    // The size as last asked: at the open, and by hasMore() since. What the
+    // logs and a pass's progress show as the file's size.
+    std::int64_t knownSize() const { return knownSize_; }
     std::int64_t position() const { return position_; }
     const std::string& path() const { return path_; }
     FileIdentity identity() const { return identity_; }
@@ -55,6 +64,7 @@ class InputFile {
     FileIdentity identity_;  // before file_: the open fills it in
     NativeFile file_ = kNoFile;
     std::int64_t position_ = 0;
+    std::int64_t knownSize_ = 0;  // after file_: asked of the open file
 };
 
 // An output file, created or replaced, written through a large buffer so that
@@ -104,6 +114,14 @@ class OutputFile {
 // size it reported (it shrank while being read) is an error, so that a pass
 // never waits for bytes that will not come. Throws CommandError.
 std::int64_t readBlock(InputFile& source, std::uint8_t* buffer, std::int64_t count);
+
+// Reads up to count bytes of the next block of a pass that goes on while
+// source.hasMore(): 0 when the file turns out to end at the position after
+// all (it shrank below it since its size was last known), as a pass that
+// asked the size before each block would have found. A file that ends before
+// the size the system reports for it now is an error, as for readBlock.
+// Throws CommandError.
+std::int64_t readNextBlock(InputFile& source, std::uint8_t* buffer, std::int64_t count);
 
 // What a name leads to now, links followed.
 enum class FileKind { Missing, Regular, Folder, Fifo, Socket, Device, Other };

@@ -324,7 +324,7 @@ bool close(NativeFile file) {
 }  // namespace native
 
 InputFile::InputFile(const std::string& path)
-    : path_(path), file_(nativeOf(openInput(path, identity_))) {}
+    : path_(path), file_(nativeOf(openInput(path, identity_))), knownSize_(size()) {}
 
 InputFile::~InputFile() {
     if (file_ != kNoFile) {
@@ -350,6 +350,9 @@ std::int64_t InputFile::read(std::uint8_t* buffer, std::int64_t count) {
         total += got;
     }
     position_ += total;
+    if (total < count) {
+        knownSize_ = position_;  // the file ended here
+    }
     return total;
 }
 

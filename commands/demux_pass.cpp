@@ -409,12 +409,15 @@ void demux(ProgramState& state, Host& host, PassMode mode, InputFile& source,
     state.findings.startPass();
     PassChunkHandler handler(state, host, mode, outputs);
 
-    while (source.position() < source.size() && !state.CancelRequested) {
-        const std::int64_t got = readBlock(source, state.ReadBuffer.data(),
-                                           static_cast<std::int64_t>(state.ReadBuffer.size()));
+    while (!state.CancelRequested && source.hasMore()) {
+        const std::int64_t got = readNextBlock(source, state.ReadBuffer.data(),
+                                               static_cast<std::int64_t>(state.ReadBuffer.size()));
+        if (got == 0) {
+            break;  // the file shrank below the position
+        }
         const std::int64_t position = source.position();
         if (position % kProgressInterval == 0) {
-            showProgress(state, host, "", position, source.size(), start);
+            showProgress(state, host, "", position, source.knownSize(), start);
         }
         if (mode == PassMode::Check && state.options.cbFastCheck &&
             position > state.fastCheckLimit) {

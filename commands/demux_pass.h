@@ -13,8 +13,8 @@ class InputFile;
 struct OutputFiles;
 struct ProgramState;
 
-// Input is read in blocks of this size; progress is shown every 4 MiB and the
-// window repainted every 64 MiB.
+// Progress is shown every 4 MiB of a pass (the window repaints itself every
+// 16th step).
 inline constexpr std::int64_t kProgressInterval = 4194304;
 
 // One pass over the open source, from its current position to its end.

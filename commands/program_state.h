@@ -17,7 +17,10 @@
 
 namespace tarnwick {
 
-// Blocks of the source are read into one buffer of this size.
+// Blocks of the source are read into one buffer of this size. Larger reads
+// (1 MiB, 4 MiB) and a thread that reads the next block while this one is
+// parsed were measured no faster: a block of this size is still in the
+// processor's cache when the parser reaches it.
 inline constexpr std::size_t kReadBufferSize = 262144;
 
 // The check pass stops after the block that takes it past this many bytes

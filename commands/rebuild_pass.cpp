@@ -26,16 +26,19 @@ void Rebuild(ProgramState& state, Host& host, InputFile& source, OutputFile& out
     // The source is read in large blocks and cut into packs; each pack is
     // handled as if it had been read alone, so progress, the face's input and
     // a stop fall between the same two packs.
-    while (source.position() < source.size() && !state.CancelRequested) {
+    while (!state.CancelRequested && source.hasMore()) {
         const std::int64_t blockStart = source.position();
-        const std::int64_t got = readBlock(source, buffer, bufferSize);
+        const std::int64_t got = readNextBlock(source, buffer, bufferSize);
+        if (got == 0) {
+            break;  // the file shrank below the position
+        }
         for (std::int64_t offset = 0; offset < got && !state.CancelRequested;
              offset += static_cast<std::int64_t>(kPackSize)) {
             const std::int64_t length =
                 std::min(got - offset, static_cast<std::int64_t>(kPackSize));
             const std::int64_t position = blockStart + offset + length;
             if (position % kProgressInterval == 0) {
-                showProgress(state, host, "Rebuilding " + name + " ", position, source.size(),
+                showProgress(state, host, "Rebuilding " + name + " ", position, source.knownSize(),
                              start);
             }
             const std::span<std::uint8_t> pack(buffer + offset, static_cast<std::size_t>(length));

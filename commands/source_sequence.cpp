@@ -41,9 +41,9 @@ void runPassOverSequence(ProgramState& state, Host& host, const SourceSequence& 
     }
     auto source = std::make_unique<InputFile>(sequence.files.front());
     if (pass.recordFilesRead) {
-        state.filesRead.push_back({source->path(), source->size()});
+        state.filesRead.push_back({source->path(), source->knownSize()});
     }
-    host.log("File size: " + std::to_string(source->size() / 1048576) + " Mbytes.");
+    host.log("File size: " + std::to_string(source->knownSize() / 1048576) + " Mbytes.");
     if (pass.beforeFirstPass) {
         pass.beforeFirstPass();
     }
@@ -53,7 +53,7 @@ void runPassOverSequence(ProgramState& state, Host& host, const SourceSequence& 
         source.reset();
         source = std::make_unique<InputFile>(sequence.files[n]);
         if (pass.recordFilesRead) {
-            state.filesRead.push_back({source->path(), source->size()});
+            state.filesRead.push_back({source->path(), source->knownSize()});
         }
         const std::string name = fileNamePart(sequence.files[n]);
         host.log("Continue on " + name);

@@ -246,6 +246,68 @@ TEST_F(FileIo, OnlyRegularFilesAreReadOrWritten) {
     EXPECT_FALSE(regularFileExists(path("none.EVO")));
 }
 
+// Windows keeps others from writing a file that is open for reading.
+TEST_F(FileIo, APassReadsAFileThatChangesSizeAsIfItAskedTheSizeBeforeEachBlock) {
+    struct Case {
+        const char* what;
+        std::int64_t readFirst;  // of 1000 bytes, before the file changes
+        std::uintmax_t newSize;
+        std::int64_t readInAll;
+    };
+    const Case cases[] = {
+        {"grows after its end was read", 1000, 1500, 1500},
+        {"grows before its end was read", 600, 1500, 1500},
+        {"shrinks to a size past the position", 600, 800, 800},
+        {"shrinks to the position", 600, 600, 600},
+        {"shrinks below the position", 600, 300, 600},
+        {"is emptied", 600, 0, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const sample::Bytes data = sample::counting(1000);
+        sample::writeFile(path("a.evo"), data);
+        InputFile file(path("a.evo"));
+        EXPECT_EQ(file.knownSize(), 1000);
+        std::uint8_t buffer[1000];
+        ASSERT_EQ(file.read(buffer, c.readFirst), c.readFirst);
+        fs::resize_file(path("a.evo"), c.newSize);
+        std::int64_t blocks = 0;
+        while (file.hasMore()) {
+            // The size known from the open holds until the position reaches it.
+            EXPECT_EQ(file.knownSize(), file.position() < 1000 ? 1000 : c.newSize);
+            if (readNextBlock(file, buffer, 100) == 0) {
+                break;
+            }
+            ++blocks;
+        }
+        EXPECT_EQ(file.position(), c.readInAll);
+        EXPECT_EQ(blocks, (c.readInAll - c.readFirst + 99) / 100);
+    }
+}
+
+TEST_F(FileIo, AFileThatReportsMoreThanItHoldsEndsThePassWithAnError) {
+    // Attribute files report a size of a page and hold a few bytes.
+    const std::string attribute = "/sys/devices/system/cpu/online";
+    std::error_code error;
+    if (fs::file_size(attribute, error) != 4096 || error) {
+        GTEST_SKIP() << "no attribute file that reports more than it holds";
+    }
+    InputFile file(attribute);
+    std::uint8_t buffer[8192];
+    ASSERT_TRUE(file.hasMore());
+    const std::int64_t got = readNextBlock(file, buffer, sizeof buffer);
+    EXPECT_GT(got, 0);
+    EXPECT_LT(got, 4096);
+    ASSERT_TRUE(file.hasMore()) << "the system still reports a page";
+    try {
+        readNextBlock(file, buffer, sizeof buffer);
+        FAIL() << "no error";
+    } catch (const CommandError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Read error in file \"" + attribute + "\". The file ended before its size");
+    }
+}
+
 #endif  // _WIN32
 
 TEST_F(FileIo, AnOutputNameThatIsALinkIsReplacedNotFollowed) {
