@@ -186,6 +186,27 @@ TEST_F(ClickThrough, TheTwoFileFeatureGivesTheCommandLinesFilesForMuxing) {
     }
 }
 
+// With "Matroska file" ticked, Demux writes one MKV of the ticked streams,
+// the same file that the command line's mkv writes with --streams.
+TEST_F(ClickThrough, MatroskaFileMakesDemuxWriteOneMkvOfTheTickedStreams) {
+    chooseSample(8);
+    window->cbMatroskaFile->click();
+    window->bCheck->click();
+    window->cbAudio[1]->click();  // unticked
+    window->bDemux->click();
+    ASSERT_TRUE(errors.empty()) << errors[0].toStdString();
+    EXPECT_EQ(tarnwick::sample::filesIn(output), std::vector<std::string>{"FEATURE_1_2.mkv"});
+    EXPECT_EQ(window->PageControl->currentIndex(), 0) << "the Status page, as for Demux";
+
+    const fs::path cliOutput = dir.path() / "cli" / "FEATURE_1.mkv";
+    const cli::CliRun run =
+        cli::runCli({"mkv", disc.feature1.string(), "--streams", "v0,a00,a02,a03,a04,s00,s01,s02",
+                     "-o", cliOutput.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(tarnwick::sample::readFile((output / "FEATURE_1_2.mkv").string()) ==
+                tarnwick::sample::readFile(cliOutput.string()));
+}
+
 // Demux and Rebuild make their output folder, and the folders above it, when
 // it is missing, as the command line's -o does.
 TEST_F(ClickThrough, AMissingOutputFolderIsMade) {

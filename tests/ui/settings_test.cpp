@@ -25,10 +25,11 @@ class Settings : public testing::Test, public WindowFixture {
 };
 
 // The design's sixteen values, and the two options for muxing beside them.
-const QStringList kAllValues = {
-    "WindowState", "Top",       "Left",        "Width",   "Height",         "TreeWidth",
-    "AudioExt",    "VideoExt",  "SubExt",      "Workdir", "EVOdir",         "XPLdir",
-    "Continue",    "FastCheck", "CountFrames", "Details", "FilesForMuxing", "MkvmergeJob"};
+const QStringList kAllValues = {"WindowState",    "Top",         "Left",        "Width",
+                                "Height",         "TreeWidth",   "AudioExt",    "VideoExt",
+                                "SubExt",         "Workdir",     "EVOdir",      "XPLdir",
+                                "Continue",       "FastCheck",   "CountFrames", "Details",
+                                "FilesForMuxing", "MkvmergeJob", "MatroskaFile"};
 
 // The design's client area, or the outer minimum where the frame is thin.
 QSize designOuterSize(const TfMain& window) {
@@ -56,6 +57,7 @@ TEST_F(Settings, FirstRunKeepsTheDesignAndTheFirstCloseWritesEveryValue) {
     EXPECT_EQ(stored->value("Continue").toInt(), 1);
     EXPECT_EQ(stored->value("FilesForMuxing").toInt(), 0) << "the muxing options start unticked";
     EXPECT_EQ(stored->value("MkvmergeJob").toInt(), 0);
+    EXPECT_EQ(stored->value("MatroskaFile").toInt(), 0);
     EXPECT_EQ(stored->value("VideoExt").toString(), "mpv");
 }
 
@@ -72,6 +74,7 @@ TEST_F(Settings, ValuesSurviveARestart) {
     window->cbFastCheck->click();
     window->cbDetails->click();
     window->cbFilesForMuxing->click();
+    window->cbMatroskaFile->click();
     state->names.EVOdir = "/media/disc/HVDVD_TS/";
     state->names.XPLdir = "/media/disc/ADV_OBJ/";
     QApplication::processEvents();
@@ -94,6 +97,8 @@ TEST_F(Settings, ValuesSurviveARestart) {
     EXPECT_TRUE(again.cbFilesForMuxing->isChecked());
     EXPECT_TRUE(next->state->options.cbFilesForMuxing);
     EXPECT_FALSE(again.cbMkvmergeJob->isChecked());
+    EXPECT_TRUE(again.cbMatroskaFile->isChecked());
+    EXPECT_TRUE(next->state->options.cbMatroskaFile);
     EXPECT_EQ(next->state->names.EVOdir, "/media/disc/HVDVD_TS/");
     EXPECT_EQ(next->state->names.XPLdir, "/media/disc/ADV_OBJ/");
 }
