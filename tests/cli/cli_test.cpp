@@ -582,6 +582,43 @@ TEST_F(CliProcess, StopSignalsEndThePassLikeCancel) {
     }
 }
 
+// Ctrl-C, SIGTERM or SIGHUP during mkv end the file where the reading
+// stopped: a whole Matroska file (its end written, as a finished one has
+// it) that says so, with the status of the signal.
+TEST_F(CliProcess, StopSignalsLeaveAWholeMkv) {
+    if (!sample::haveProgram("mkvmerge")) {
+        GTEST_SKIP() << "mkvmerge is not installed (scripts/install-deps.sh test)";
+    }
+    const std::string source = disc_->feature1.string();
+    const std::vector<std::string> options = {"--no-details", "--progress"};
+    std::vector<std::string> read = {"read", source};
+    read.insert(read.end(), options.begin(), options.end());
+    const std::size_t readProgress = runCli(read).err.size();
+    ASSERT_GT(readProgress, 0u);
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const fs::path stopped = freshFolder("stopped-mkv");
+        const std::string mkv = (stopped / "part.mkv").string();
+        std::vector<std::string> args = {"mkv", source, "-o", mkv};
+        args.insert(args.end(), options.begin(), options.end());
+        sample::ChildOptions childOptions = watched();
+        childOptions.errorRoom = readProgress + 8;
+        sample::ChildProcess child(cliCommand(args), childOptions);
+        ASSERT_TRUE(child.waitForOutput("\nCreating ")) << "the pass began";
+        child.sendSignal(signal);
+        const auto run = child.finish();
+        ASSERT_FALSE(run.timedOut);
+        ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+        EXPECT_EQ(run.status, signal == SIGTERM ? 143 : 130);
+        EXPECT_NE(run.out.find("Stopped before the end: " + mkv + " holds what was read"),
+                  std::string::npos)
+            << run.out;
+        const auto identify = sample::runCommand("mkvmerge -J " + sample::shellQuote(mkv));
+        EXPECT_EQ(identify.status, 0) << identify.output;
+        EXPECT_NE(identify.output.find("\"recognized\": true"), std::string::npos);
+    }
+}
+
 TEST_F(CliProcess, ClosedStandardStreamsTakeNoOutputsPlace) {
     const std::vector<std::string> args = {"demux", disc_->feature1.string(), "--no-continue",
                                            "--no-details", "-o"};
