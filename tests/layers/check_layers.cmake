@@ -4,6 +4,13 @@
 #   cmake -DSOURCE_DIR=<project> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
+# A relative SOURCE_DIR would match no file at all: the check would pass.
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+file(GLOB layerFolders LIST_DIRECTORIES true "${SOURCE_DIR}/base")
+if(NOT layerFolders)
+    message(FATAL_ERROR "${SOURCE_DIR} holds no base/ folder: no project to check")
+endif()
+
 set(layers base ps analysis playlist subtitles mux matroska framing commands report)
 # The faces stand side by side on top; the tools above everything.
 set(faces cli ui)
