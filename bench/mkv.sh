@@ -119,7 +119,7 @@ import json, sys
 results, count = sys.argv[1], int(sys.argv[2])
 mkvs, peaks = sys.argv[3:3 + count], [p.split("=") for p in sys.argv[3 + count:]]
 with open(f"{results}/mkv.json") as f:
-    m = {r["command"]: r["mean"] for r in json.load(f)["results"]}
+    m = {r["command"]: r["median"] for r in json.load(f)["results"]}
 print("EVO to MKV: " + ", ".join(f"{k} {v:.3f} s" for k, v in m.items()))
 print(f"  tarnwick: demux {m['tarnwick-demux']:.3f} s + mkvmerge on the job "
       f"{m['tarnwick'] - m['tarnwick-demux']:.3f} s")

@@ -5,7 +5,8 @@
 # the kernel (copy_file_range); dd bs=1M, which reads into memory and writes
 # from it as demux and rebuild must, is shown beside it.
 #   bench/run.sh [DATA_DIR]    (default: bench-data/, about 8 GB of disk)
-# Prints the measured times and the ratios with their targets.
+# Prints the median times and the ratios with their targets (medians, as a
+# busy machine stretches some runs far beyond the rest).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/setup.sh
@@ -87,22 +88,22 @@ rm -f "$out"/*
 python3 - "$results" "$evo_peak" "$mpg_peak" <<'PY'
 import json, sys
 results, evo_peak, mpg_peak = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-def means(name):
+def medians(name):
     with open(f"{results}/{name}.json") as f:
-        return {r["command"]: r["mean"] for r in json.load(f)["results"]}
+        return {r["command"]: r["median"] for r in json.load(f)["results"]}
 def line(label, value, target, good):
     verdict = "ok" if good else "MISSED"
     print(f"  {label:<44} {value:>7.2f}   target {target:<8} {verdict}")
 for name, title, demux_peer, peer in (("evo", "EVO", "demux-3", "ffmpeg-3"),
                                       ("mpg", "MPEG-2 + AC-3", "demux", "ffmpeg")):
-    m = means(name)
+    m = medians(name)
     print(f"{title}: " + ", ".join(f"{k} {v:.3f} s" for k, v in m.items()))
     line("demux / cp", m["demux"] / m["cp"], "<= 1.25", m["demux"] / m["cp"] <= 1.25)
     line("demux / dd bs=1M (a copy through user space)", m["demux"] / m["dd"], "-", True)
     line("read --full / cat", m["read-full"] / m["cat"], "<= 1.5", m["read-full"] / m["cat"] <= 1.5)
     speedup = m[peer] / m[demux_peer]
     line(f"ffmpeg stream copy / demux (same streams)", speedup, ">= 3", speedup >= 3)
-m = means("evo")
+m = medians("evo")
 line("rebuild / cp, EVO", m["rebuild"] / m["cp"], "<= 1.25", m["rebuild"] / m["cp"] <= 1.25)
 line("rebuild / dd bs=1M, EVO", m["rebuild"] / m["dd"], "-", True)
 for label, kib in (("EVO", evo_peak), ("MPEG-2 + AC-3", mpg_peak)):
