@@ -1,5 +1,7 @@
 #include "framing/unit_scanner.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace tarnwick::framing {
@@ -13,6 +15,10 @@ UnitScanner::UnitScanner(const SyncPattern& sync, Probe probe, UnitSink units, S
       damage_(damage) {
     for (const std::uint8_t byte : sync.firstBytes) {
         syncStart_[byte] = true;
+    }
+    if (std::count(syncStart_.begin(), syncStart_.end(), true) == 1) {
+        onlySyncStart_ = static_cast<std::uint8_t>(
+            std::find(syncStart_.begin(), syncStart_.end(), true) - syncStart_.begin());
     }
 }
 
@@ -89,7 +95,17 @@ UnitScanner::Inside UnitScanner::unitInside(std::span<const std::uint8_t> rest, 
     bool waiting = false;
     for (std::size_t at = 1; at < size; ++at) {
         // Most bytes start no sync word: the probe is spared them.
-        if (at + syncOffset_ < rest.size() && !syncStart_[rest[at + syncOffset_]]) {
+        if (onlySyncStart_ && at + syncOffset_ < rest.size()) {
+            const std::size_t searched = std::min(size, rest.size() - syncOffset_) - at;
+            const void* found =
+                std::memchr(rest.data() + at + syncOffset_, *onlySyncStart_, searched);
+            if (found == nullptr) {
+                at += searched - 1;
+                continue;
+            }
+            at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - rest.data()) -
+                 syncOffset_;
+        } else if (at + syncOffset_ < rest.size() && !syncStart_[rest[at + syncOffset_]]) {
             continue;
         }
         const UnitProbe inside = probe_(rest.subspan(at), true);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -74,6 +75,9 @@ class UnitScanner {
 
     std::size_t syncOffset_ = 0;
     std::array<bool, 256> syncStart_{};
+    // The one byte that starts every sync word, where there is one: the
+    // search for it runs through memchr.
+    std::optional<std::uint8_t> onlySyncStart_;
     Probe probe_;
     UnitSink units_;
     SkipSink skips_;
