@@ -282,15 +282,20 @@ class PassChunkHandler : public ChunkHandler {
 
     // Every stream's chunks go to the one taker, each with its own stream.
     void handOver(PackParser& parser, const PayloadChunk& chunk) {
+        const auto offset = static_cast<std::size_t>(chunk.offset);
+        const auto data =
+            std::span(state_.ReadBuffer).subspan(offset, static_cast<std::size_t>(chunk.length));
+        // MPEG audio has no slot, but a stream of its own.
+        if (chunk.kind == PayloadKind::MpegAudio && chunk.packetStream != kNoStream) {
+            outputs_->everyStream(StreamKind::Audio, -1, chunk, data);
+            return;
+        }
         const std::optional<ChunkSlot> at = slotOf(chunk);
         if (!at || chunk.packetStream == kNoStream) {
             warnOnce(chunk);
             return;
         }
-        const auto offset = static_cast<std::size_t>(chunk.offset);
-        outputs_->everyStream(
-            at->kind, at->slot, chunk,
-            std::span(state_.ReadBuffer).subspan(offset, static_cast<std::size_t>(chunk.length)));
+        outputs_->everyStream(at->kind, at->slot, chunk, data);
         // As for a subpicture file: a packet with its own PTS uses up the register.
         if (at->kind == StreamKind::Subpicture && chunk.startsPacket && chunk.packetHasPts) {
             parser.clearCurrentPts();

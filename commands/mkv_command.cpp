@@ -105,6 +105,7 @@ void runMkv(ProgramState& state, Host& host, const std::string& path, const Sour
         coding.kind = kind;
         coding.video = chunk.videoCoding;
         coding.audio = chunk.audioCoding;
+        coding.mpegAudio = chunk.kind == PayloadKind::MpegAudio;
         muxer->addChunk({kind, chunk.packetStream, coding}, chunk, data);
     };
 

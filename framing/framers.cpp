@@ -7,6 +7,7 @@
 #include "framing/h264_framer.h"
 #include "framing/lpcm_framer.h"
 #include "framing/mpeg2_framer.h"
+#include "framing/mpeg_audio_framer.h"
 #include "framing/pgs_framer.h"
 #include "framing/truehd_framer.h"
 #include "framing/vc1_framer.h"
@@ -27,6 +28,9 @@ std::unique_ptr<Framer> makeFramer(const StreamCoding& coding, Framer::FrameSink
             }
             return nullptr;
         case StreamKind::Audio:
+            if (coding.mpegAudio) {
+                return std::make_unique<MpegAudioFramer>(std::move(frames), std::move(warnings));
+            }
             switch (coding.audio) {
                 case AudioCoding::DolbyDigital:
                 case AudioCoding::DolbyDigitalPlus:

@@ -12,6 +12,9 @@ struct StreamCoding {
     StreamKind kind = StreamKind::Video;
     VideoCoding video = VideoCoding::Mpeg2;         // for video
     AudioCoding audio = AudioCoding::DolbyDigital;  // for audio
+    // MPEG audio (stream ids 0xC0 to 0xDF, the audio of many DVDs), which
+    // has no audio coding of the pass's own: `audio` says nothing then.
+    bool mpegAudio = false;
 };
 
 // The framer of a stream of this coding, handing its frames to `frames`;

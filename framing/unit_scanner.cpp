@@ -9,6 +9,7 @@ namespace tarnwick::framing {
 UnitScanner::UnitScanner(const SyncPattern& sync, Probe probe, UnitSink units, SkipSink skips,
                          DamageTally& damage)
     : syncOffset_(sync.offset),
+      unitsInsideTellCuts_(sync.unitsInsideTellCuts),
       probe_(std::move(probe)),
       units_(std::move(units)),
       skips_(std::move(skips)),
@@ -68,7 +69,8 @@ void UnitScanner::scan(bool final) {
         }
         // A unit confirmed by the one after it that starts inside this one
         // shows that this one was cut or its header damaged.
-        const Inside inside = unitInside(rest, probe.size, final);
+        const Inside inside =
+            unitsInsideTellCuts_ ? unitInside(rest, probe.size, final) : Inside::None;
         if (inside == Inside::NeedMore) {
             break;
         }

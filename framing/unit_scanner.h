@@ -33,6 +33,10 @@ struct UnitProbe {
 struct SyncPattern {
     std::size_t offset = 0;
     std::vector<std::uint8_t> firstBytes;
+    // Whether a unit that starts inside another (and that the unit after it
+    // confirms) shows the other cut. A sync word as short as MPEG audio's
+    // turns up inside whole frames, which then are taken by their sizes.
+    bool unitsInsideTellCuts = true;
 };
 
 // Cuts a stream that comes in pieces of any size into its coded units (sync
@@ -74,6 +78,7 @@ class UnitScanner {
     void closeGap(bool atEnd = false);
 
     std::size_t syncOffset_ = 0;
+    bool unitsInsideTellCuts_ = true;
     std::array<bool, 256> syncStart_{};
     // The one byte that starts every sync word, where there is one: the
     // search for it runs through memchr.

@@ -34,7 +34,8 @@ struct OutputFiles {
     // Every stream by its own id, whatever its slot and box (a Matroska file
     // makes a track of each): when set, the pass hands over each chunk of
     // video, audio and subpictures that names its stream, with the slot it
-    // lies in, and writes no file of `files`.
+    // lies in (-1 for MPEG audio, which has none), and writes no file of
+    // `files`.
     std::function<void(StreamKind kind, int slot, const PayloadChunk& chunk,
                        std::span<const std::uint8_t> data)>
         everyStream;

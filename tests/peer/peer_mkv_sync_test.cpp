@@ -1,5 +1,6 @@
-// A feature in two program streams made by ffmpeg: MPEG-2 video and AC-3
-// audio that starts 0.3 s after the first picture, the second file's time
+// A feature in two program streams made by ffmpeg: MPEG-2 video and audio
+// (AC-3, or MPEG audio as on many DVDs) that starts 0.3 s after the first
+// picture, the second file's time
 // stamps going on after a gap. `tarnwick-cli mkv` puts every frame of both
 // files where the source's time stamps put it, counted from the first
 // picture, within 1 ms: across the audio's offset and across the gap.
@@ -46,7 +47,9 @@ std::vector<double> packetTimes(const std::string& file, const std::string& stre
     return times;
 }
 
-TEST(PeerMkvSync, EveryFrameLiesWhereTheSourcesTimeStampsPutIt) {
+class PeerMkvSync : public testing::TestWithParam<std::string> {};
+
+TEST_P(PeerMkvSync, EveryFrameLiesWhereTheSourcesTimeStampsPutIt) {
     for (const char* program : {"ffmpeg", "ffprobe"}) {
         if (!sample::haveProgram(program)) {
             GTEST_SKIP() << program << " is not installed (scripts/install-deps.sh test)";
@@ -55,7 +58,8 @@ TEST(PeerMkvSync, EveryFrameLiesWhereTheSourcesTimeStampsPutIt) {
     sample::TempDir dir("tarnwick_mkv_sync");
     const std::string inputs =
         "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -itsoffset 0.3 -f lavfi -i "
-        "sine=frequency=440:sample_rate=48000:duration=2 -c:v mpeg2video -c:a ac3";
+        "sine=frequency=440:sample_rate=48000:duration=2 -c:v mpeg2video -c:a " +
+        GetParam();
     const std::string first = dir.file("FEATURE_1.EVO");
     const std::string second = dir.file("FEATURE_2.EVO");
     for (const std::string& command :
@@ -88,6 +92,8 @@ TEST(PeerMkvSync, EveryFrameLiesWhereTheSourcesTimeStampsPutIt) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Audio, PeerMkvSync, testing::Values("ac3", "mp2"));
 
 }  // namespace
 }  // namespace tarnwick
