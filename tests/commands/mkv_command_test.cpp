@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/file_io.h"
 #include "commands/read_evo.h"
 #include "sample/sample_disc.h"
+#include "tests/framing/audio_frames.h"
 #include "tests/matroska/matroska_view.h"
 #include "tests/support/disc_fixture.h"
 #ifndef _WIN32
@@ -86,6 +88,35 @@ TEST_F(Mkv, OnlyTheTickedStreamsWithTickedStreams) {
     state.boxes.at(StreamKind::Audio, 1).checked = true;
     mkvCommand(state, host, tickedStreams(state));
     EXPECT_EQ(tracksWithBlocks(), std::set<std::uint64_t>{1});
+}
+
+// Dolby Digital 0x81 and DTS 0x89 give the same audio slot, which holds
+// the first of them in the window; the file takes both, each whole.
+TEST(MkvStreams, TwoStreamsOfOneSlotBecomeTwoTracks) {
+    test::DiscFixture disc;
+    sample::EvoMuxer muxer;
+    const sample::Bytes ac3 = framing::test::ac3Frame({}, 0x11);      // 32 ms
+    const sample::Bytes dts = framing::test::dtsCoreFrame({}, 0x22);  // 512 samples
+    for (int n = 0; n < 30; ++n) {
+        muxer.addUnit({0xBD, 0x81, {}}, ac3, 90000 + 2880u * static_cast<unsigned>(n));
+        muxer.addUnit({0xBD, 0x89, {}}, dts, 90000 + 960u * static_cast<unsigned>(n));
+    }
+    disc.choose(disc.writeEvo("MOVIE.EVO", muxer.bytes()));
+    readEvoCommand(disc.state, disc.host);
+    ASSERT_EQ(disc.state.streams.codes.at(StreamKind::Audio, 1), 0x81);
+    MkvChoices choices;
+    choices.path = (disc.dir.path() / "movie.mkv").string();
+    mkvCommand(disc.state, disc.host, choices);
+    const test::MatroskaView file = test::viewMatroska(sample::readFile(choices.path));
+    std::map<std::uint64_t, std::vector<std::int64_t>> times;
+    for (const test::ViewBlock& block : file.blocks) {
+        times[block.track].push_back(block.timeMs);
+    }
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_EQ(times[1].size(), 30u) << "the slot's own stream";
+    EXPECT_EQ(times[2].size(), 30u) << "the other stream of the slot";
+    EXPECT_EQ(times[1][1], 32);
+    EXPECT_EQ(times[2][3], 32) << "three DTS frames of 10.67 ms";
 }
 
 // 20 s: more than the 4 MiB of a progress step in the first file.
