@@ -177,6 +177,7 @@ void H264Framer::onSlice(std::span<const std::uint8_t> nal, std::uint64_t offset
         unit_->sequenceSet = sequenceEntry->first;
     }
     unit_->idr = unit_->idr || (nal[0] & 0x1F) == kIdrSlice;
+    unit_->reference = unit_->reference || (nal[0] & 0x60) != 0;
     const std::uint32_t kind = slice->sliceType % 5;
     unit_->intraOnly = unit_->intraOnly && (kind == kISlice || kind == kSiSlice);
     append(nal);
@@ -274,12 +275,7 @@ void H264Framer::closeUnit() {
 }
 
 void H264Framer::send(AccessUnit unit) {
-    std::int64_t timeNs = 0;
-    if (unit.pts) {
-        timeNs = clock_.timeNs(*unit.pts);
-    } else if (nextTimeNs_) {
-        timeNs = *nextTimeNs_;
-    } else {
+    if (!unit.pts && !nextTimeNs_) {
         warnings_.warn("H.264 video: pictures before the first time stamp skipped");
         return;
     }
@@ -288,13 +284,68 @@ void H264Framer::send(AccessUnit unit) {
         codecPrivate_ = configurationRecord();
     }
     const std::int64_t duration = frameNs(unit.sequenceSet);
+    const std::int64_t timeNs = timeOf(unit, duration);
     nextTimeNs_ = timeNs + duration;
+    shownEndNs_ = std::max(shownEndNs_.value_or(timeNs + duration), timeNs + duration);
     Frame frame;
     frame.bytes = unit.bytes;
     frame.timeNs = timeNs;
     frame.durationNs = duration;
     frame.keyFrame = unit.idr || unit.intraOnly;
     frames_(frame);
+}
+
+// A picture with its own stamp is shown then. One without is placed by its
+// picture order count (type 0) against the last stamped picture since the
+// IDR picture, a frame lasting two counts as x264 and most encoders count;
+// an IDR picture without a stamp follows the pictures shown so far; where
+// no order count tells (types 1 and 2: shown in decoding order), a picture
+// follows the one decoded before.
+std::int64_t H264Framer::timeOf(const AccessUnit& unit, std::int64_t duration) {
+    const std::optional<std::int64_t> order = pictureOrder(unit);
+    if (unit.idr) {
+        orderZeroNs_.reset();
+    }
+    std::int64_t timeNs = 0;
+    if (unit.pts) {
+        timeNs = clock_.timeNs(*unit.pts);
+    } else if (order && orderZeroNs_) {
+        timeNs = *orderZeroNs_ + *order * duration / 2;
+    } else if (unit.idr && shownEndNs_) {
+        timeNs = *shownEndNs_;
+    } else {
+        timeNs = *nextTimeNs_;
+    }
+    if (order && (unit.pts || !orderZeroNs_)) {
+        orderZeroNs_ = timeNs - *order * duration / 2;
+    }
+    return timeNs;
+}
+
+// The picture order count of order type 0 (without the memory management
+// operation that resets it); nullopt for the other types.
+std::optional<std::int64_t> H264Framer::pictureOrder(const AccessUnit& unit) {
+    const auto sequence = sequenceSets_.find(unit.sequenceSet);
+    if (sequence == sequenceSets_.end() || !unit.firstSlice->orderLsb) {
+        return std::nullopt;
+    }
+    if (unit.idr) {
+        previousOrderMsb_ = 0;
+        previousOrderLsb_ = 0;
+    }
+    const std::int64_t range = std::int64_t{1} << sequence->second.orderLsbBits;
+    const std::uint32_t lsb = *unit.firstSlice->orderLsb;
+    std::int64_t msb = previousOrderMsb_;
+    if (lsb < previousOrderLsb_ && previousOrderLsb_ - lsb >= range / 2) {
+        msb += range;
+    } else if (lsb > previousOrderLsb_ && lsb - previousOrderLsb_ > range / 2) {
+        msb -= range;
+    }
+    if (unit.reference) {
+        previousOrderMsb_ = msb;
+        previousOrderLsb_ = lsb;
+    }
+    return msb + lsb;
 }
 
 // A frame lasts two ticks of the timing information; 0 without one.

@@ -46,6 +46,7 @@ class H264Framer : public Framer {
         std::optional<H264SliceStart> firstSlice;
         std::uint32_t sequenceSet = 0;  // the first slice's
         bool idr = false;
+        bool reference = false;  // nal_ref_idc above 0
         bool intraOnly = true;
         std::string damage;  // why it is skipped; empty: it is whole
     };
@@ -60,6 +61,8 @@ class H264Framer : public Framer {
     void closeUnit();
     void send(AccessUnit unit);
     std::int64_t frameNs(std::uint32_t sequenceSet) const;
+    std::optional<std::int64_t> pictureOrder(const AccessUnit& unit);
+    std::int64_t timeOf(const AccessUnit& unit, std::int64_t duration);
     std::vector<std::uint8_t> configurationRecord() const;
 
     FrameSink frames_;
@@ -75,6 +78,14 @@ class H264Framer : public Framer {
     std::optional<H264SequenceSet> trackSequence_;
     std::vector<std::uint8_t> codecPrivate_;
     std::optional<std::int64_t> nextTimeNs_;
+    // The picture order count of the reference picture before (order type 0).
+    std::int64_t previousOrderMsb_ = 0;
+    std::uint32_t previousOrderLsb_ = 0;
+    // Where order count 0 of the pictures since the last IDR picture lies,
+    // from the last picture with its own stamp; and where the pictures shown
+    // so far end.
+    std::optional<std::int64_t> orderZeroNs_;
+    std::optional<std::int64_t> shownEndNs_;
 };
 
 }  // namespace tarnwick::framing

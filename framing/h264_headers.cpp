@@ -153,8 +153,9 @@ std::optional<H264SequenceSet> parseH264SequenceSet(std::span<const std::uint8_t
     }
     set.frameNumBits = unsignedCode(bits) + 4;
     const std::uint32_t orderType = unsignedCode(bits);
+    set.orderType = orderType;
     if (orderType == 0) {
-        unsignedCode(bits);  // log2_max_pic_order_cnt_lsb_minus4
+        set.orderLsbBits = unsignedCode(bits) + 4;
     } else if (orderType == 1) {
         bits.bit();
         signedCode(bits);
@@ -187,8 +188,9 @@ std::optional<H264SequenceSet> parseH264SequenceSet(std::span<const std::uint8_t
     const std::uint32_t cropY =
         (monochrome || chromaFormat != 1 ? 1 : 2) * (set.frameMbsOnly ? 1 : 2);
     const std::uint32_t codedHeight = heightUnits * 16 * (set.frameMbsOnly ? 1 : 2);
-    if (bits.overrun() || set.id > kMaxSequenceSetId || set.frameNumBits > 16 || chromaFormat > 3 ||
-        widthMbs > 1024 || heightUnits > 1024 || (crop[0] + crop[1]) * cropX >= widthMbs * 16 ||
+    if (bits.overrun() || set.id > kMaxSequenceSetId || set.frameNumBits > 16 ||
+        set.orderLsbBits > 16 || chromaFormat > 3 || widthMbs > 1024 || heightUnits > 1024 ||
+        (crop[0] + crop[1]) * cropX >= widthMbs * 16 ||
         (crop[2] + crop[3]) * cropY >= codedHeight) {
         return std::nullopt;
     }
@@ -240,6 +242,13 @@ std::optional<H264SliceStart> parseH264SliceStart(std::span<const std::uint8_t> 
         if (slice.field) {
             slice.bottomField = bits.bit() == 1;
         }
+    }
+    constexpr std::uint8_t kIdrSliceType = 5;
+    if ((nal[0] & 0x1F) == kIdrSliceType) {
+        unsignedCode(bits);  // idr_pic_id
+    }
+    if (sequence.orderType == 0) {
+        slice.orderLsb = bits.bits(static_cast<int>(sequence.orderLsbBits));
     }
     if (bits.overrun() || slice.sliceType > 9) {
         return std::nullopt;

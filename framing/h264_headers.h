@@ -19,6 +19,8 @@ struct H264SequenceSet {
     std::uint32_t sampleWidth = 0;  // the sample aspect ratio; 0: not stated
     std::uint32_t sampleHeight = 0;
     std::uint32_t frameNumBits = 4;  // log2_max_frame_num
+    std::uint32_t orderType = 0;     // pic_order_cnt_type
+    std::uint32_t orderLsbBits = 4;  // log2_max_pic_order_cnt_lsb, for order type 0
     bool separateColourPlanes = false;
     bool frameMbsOnly = true;
     std::uint32_t unitsInTick = 0;  // the timing information; 0: none
@@ -33,6 +35,8 @@ struct H264SliceStart {
     std::uint32_t frameNum = 0;
     bool field = false;
     bool bottomField = false;
+    // pic_order_cnt_lsb, for order type 0 (read with the IDR flag given).
+    std::optional<std::uint32_t> orderLsb;
 };
 
 // The NAL unit's payload (after its header byte) without the emulation
@@ -46,7 +50,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parseH264PictureSetIds(
     std::span<const std::uint8_t> nal);
 // The picture set a slice names; nullopt when it is damaged.
 std::optional<std::uint32_t> h264SlicePictureSet(std::span<const std::uint8_t> nal);
-// The slice's first fields, read with that picture set's sequence set.
+// The slice's first fields, read with that picture set's sequence set; an
+// IDR slice (NAL type 5) carries one more field before the order count.
 std::optional<H264SliceStart> parseH264SliceStart(std::span<const std::uint8_t> nal,
                                                   const H264SequenceSet& sequence);
 

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "sample/command.h"
+#include "sample/encoded_piece.h"
 
 namespace tarnwick {
 namespace {
@@ -36,7 +39,8 @@ std::vector<double> packetTimes(const std::string& file, const std::string& stre
             continue;
         }
         const std::string pts = line.substr(0, comma);
-        const double dts = std::stod(line.substr(comma + 1));
+        const std::string dtsText = line.substr(comma + 1);
+        const double dts = dtsText.rfind("N/A", 0) == 0 ? lastDts : std::stod(dtsText);
         if (pts != "N/A") {
             times.push_back(std::stod(pts));
         } else if (!times.empty()) {
@@ -90,6 +94,60 @@ TEST_P(PeerMkvSync, EveryFrameLiesWhereTheSourcesTimeStampsPutIt) {
         for (std::size_t n = 0; n < expected.size(); ++n) {
             EXPECT_NEAR(written[n], expected[n] - origin, 0.001 + 1e-9) << "frame " << n;
         }
+    }
+}
+
+// ffmpeg's program streams stamp only some H.264 access units; with B
+// pictures the others are shown out of their decoding order. The one pass
+// places them by their picture order counts: the same frames at the same
+// times as mkvmerge gives the elementary stream that Demux writes.
+TEST(PeerMkvH264, PicturesWithoutStampsTakeTheirPlaceByTheirOrderCounts) {
+    for (const char* program : {"ffmpeg", "ffprobe", "mkvmerge"}) {
+        if (!sample::haveProgram(program)) {
+            GTEST_SKIP() << program << " is not installed (scripts/install-deps.sh test)";
+        }
+    }
+    try {
+        sample::requireFfmpegEncoders({"libx264"});
+    } catch (const std::runtime_error& error) {
+        GTEST_SKIP() << error.what();
+    }
+    sample::TempDir dir("tarnwick_mkv_h264");
+    const std::string source = dir.file("FEATURE_1.EVO");
+    const std::string out = dir.file("out");
+    for (const std::string& command :
+         {"ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=4 "
+          "-c:v libx264 -bf 3 -g 25 -f vob " +
+              shellQuote(source),
+          shellQuote(TARNWICK_CLI_PROGRAM) + " mkv " + shellQuote(source) + " -o " +
+              shellQuote(out + "/one.mkv"),
+          shellQuote(TARNWICK_CLI_PROGRAM) + " demux " + shellQuote(source) +
+              " --ext codec --mkvmerge -o " + shellQuote(out),
+          "mkvmerge -q @" + shellQuote(out + "/FEATURE_1.mkvmerge.json")}) {
+        const auto run = sample::runCommand(command + " 2>&1 >/dev/null");
+        ASSERT_EQ(run.status, 0) << command << "\n" << run.output;
+    }
+    const auto unstamped = sample::runCommand(
+        "ffprobe -v error -select_streams 0 -show_entries packet=pts_time -of csv=p=0 " +
+        shellQuote(source) + " | grep -c N/A");
+    ASSERT_GT(std::stoi(unstamped.output), 10) << "most access units carry no stamp";
+    const auto frames = [](const std::string& file) {
+        return sample::runCommand("ffmpeg -nostdin -v error -i " + shellQuote(file) +
+                                  " -map 0:0 -c copy -f framemd5 - | grep -v '^#' | "
+                                  "cut -d, -f3,6")
+            .output;
+    };
+    const std::string ours = frames(out + "/one.mkv");
+    EXPECT_EQ(std::count(ours.begin(), ours.end(), '\n'), 100);
+    EXPECT_EQ(ours, frames(out + "/FEATURE_1.mkv"));
+    // Shown in order, the pictures lie 40 ms apart.
+    const std::vector<double> shown = [&] {
+        std::vector<double> times = packetTimes(out + "/one.mkv", "0");
+        std::sort(times.begin(), times.end());
+        return times;
+    }();
+    for (std::size_t n = 1; n < shown.size(); ++n) {
+        EXPECT_NEAR(shown[n] - shown[n - 1], 0.040, 0.0011) << n;
     }
 }
 
