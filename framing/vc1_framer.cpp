@@ -363,9 +363,13 @@ void Vc1Framer::closeFrame() {
         warnings_.warn(frame.damage);
         return;
     }
-    if (!entryPoint_.empty()) {
-        trackKnown_ = true;
+    // The track's private data needs the entry point, and so do the frames
+    // a decoder is to decode.
+    if (entryPoint_.empty()) {
+        warnings_.warn("VC-1 video: frames before the first entry point skipped");
+        return;
     }
+    trackKnown_ = true;
     HeldFrame held;
     held.bytes = std::move(frame.bytes);
     held.durationNs = frame.durationNs;
