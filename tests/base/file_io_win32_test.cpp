@@ -230,7 +230,7 @@ TEST(FileIoWin32, AFileBeyondFourGibibytesIsReadToItsEnd) {
         << "the stream past 4 GiB was read where it lies";
     std::vector<std::string> progress;
     for (const auto& status : disc.host.status) {
-        if (status.panel == kProgressPanel && !status.text.empty()) {
+        if (status.panel == 1 && !status.text.empty()) {
             progress.push_back(status.text.substr(0, status.text.find(' ')));
         }
     }

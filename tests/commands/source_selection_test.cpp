@@ -94,16 +94,15 @@ TEST(SourceSelection, WindowsPathsSplitAtEitherSeparatorAndTheDrive) {
     const Case cases[] = {
         {"D:\\HVDVD_TS\\FEATURE_1.EVO",
          {"D:\\HVDVD_TS\\", "FEATURE_1.EVO", "FEATURE_1", "D:\\ADV_OBJ\\", "VPLST000.XPL",
-          "D:\\ADV_OBJ\\VPLST000.XPL", true, true}},
+          "D:\\ADV_OBJ\\VPLST000.XPL"}},
         {"E:/disc/HVDVD_TS/FEATURE_1.EVO",
          {"E:/disc/HVDVD_TS/", "FEATURE_1.EVO", "FEATURE_1", "E:/disc/ADV_OBJ/", "VPLST000.XPL",
-          "E:/disc/ADV_OBJ/VPLST000.XPL", true, true}},
+          "E:/disc/ADV_OBJ/VPLST000.XPL"}},
         {"\\\\server\\disc\\HVDVD_TS\\FEATURE_1.EVO",
          {"\\\\server\\disc\\HVDVD_TS\\", "FEATURE_1.EVO", "FEATURE_1",
-          "\\\\server\\disc\\ADV_OBJ\\", "VPLST000.XPL", "\\\\server\\disc\\ADV_OBJ\\VPLST000.XPL",
-          true, true}},
-        {"D:FEATURE_1.EVO",
-         {"D:", "FEATURE_1.EVO", "FEATURE_1", "", "", "VPLST000.XPL", true, false}},
+          "\\\\server\\disc\\ADV_OBJ\\", "VPLST000.XPL",
+          "\\\\server\\disc\\ADV_OBJ\\VPLST000.XPL"}},
+        {"D:FEATURE_1.EVO", {"D:", "FEATURE_1.EVO", "FEATURE_1", "", "", "VPLST000.XPL"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

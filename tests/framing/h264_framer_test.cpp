@@ -192,8 +192,8 @@ Stream sampleStream() {
     return stream;
 }
 
-test::FramerOutput run(const std::vector<test::VideoPacket>& packets, std::size_t pieceSize) {
-    test::FramerOutput output;
+test::VideoOutput run(const std::vector<test::VideoPacket>& packets, std::size_t pieceSize) {
+    test::VideoOutput output;
     H264Framer framer(test::keepFrames(output), test::keepWarnings(output));
     test::feed(framer, packets, pieceSize);
     return output;
@@ -212,7 +212,7 @@ TEST(H264Framer, CutsAccessUnitsIntoLengthPrefixedFramesAtTheirPts) {
         for (std::size_t n = 0; n < stream.frames.size(); ++n) {
             SCOPED_TRACE(n);
             EXPECT_EQ(output.frames[n].bytes, stream.frames[n]);
-            EXPECT_EQ(output.frames[n].timeNs, test::ticksNs(stream.ptsTicks[n]));
+            EXPECT_EQ(output.frames[n].timeNs, test::ticksInNs(stream.ptsTicks[n]));
             EXPECT_EQ(output.frames[n].keyFrame, stream.keys[n]);
         }
         EXPECT_TRUE(output.warnings.empty());
@@ -230,7 +230,7 @@ TEST(H264Framer, UnitsWithoutPtsFollowByTheFrameDuration) {
         for (std::size_t n = 0; n < stream.frames.size(); ++n) {
             EXPECT_EQ(output.frames[n].bytes, stream.frames[n]);
             EXPECT_EQ(output.frames[n].timeNs,
-                      test::ticksNs(90000) + 41'708'333 * static_cast<std::int64_t>(n));
+                      test::ticksInNs(90000) + 41'708'333 * static_cast<std::int64_t>(n));
         }
     }
 }
@@ -273,7 +273,7 @@ TEST(H264Framer, DescribesTheTrackWithTheAvcConfigurationRecord) {
         SCOPED_TRACE(c.width);
         const Bytes sps = sequenceSet(c.fields);
         const Bytes pps = pictureSet();
-        test::FramerOutput output;
+        test::VideoOutput output;
         H264Framer framer(test::keepFrames(output), test::keepWarnings(output));
         EXPECT_FALSE(framer.track());
         test::feed(framer, {{0, annexB({sps, pps, slice({7, true, 0, 0, std::nullopt, 0, 0x5A})})}},
@@ -305,11 +305,11 @@ TEST(H264Framer, PutsBothFieldsOfAFrameInOneBlock) {
                             9);
     ASSERT_EQ(output.frames.size(), 2u);
     EXPECT_EQ(output.frames[0].bytes, lengthPrefixed({sps, pps, top, bottom}));
-    EXPECT_EQ(output.frames[0].timeNs, test::ticksNs(3003));
+    EXPECT_EQ(output.frames[0].timeNs, test::ticksInNs(3003));
     EXPECT_TRUE(output.frames[0].keyFrame);
     // A field without its pair goes alone.
     EXPECT_EQ(output.frames[1].bytes, lengthPrefixed({next}));
-    EXPECT_EQ(output.frames[1].timeNs, test::ticksNs(6006));
+    EXPECT_EQ(output.frames[1].timeNs, test::ticksInNs(6006));
 }
 
 TEST(H264Framer, SkipsDamageAndKeepsTheOtherPicturesInTime) {
@@ -330,7 +330,7 @@ TEST(H264Framer, SkipsDamageAndKeepsTheOtherPicturesInTime) {
     ASSERT_EQ(output.frames.size(), stream.frames.size());
     for (std::size_t n = 0; n < stream.frames.size(); ++n) {
         EXPECT_EQ(output.frames[n].bytes, stream.frames[n]);
-        EXPECT_EQ(output.frames[n].timeNs, test::ticksNs(stream.ptsTicks[n]));
+        EXPECT_EQ(output.frames[n].timeNs, test::ticksInNs(stream.ptsTicks[n]));
     }
     EXPECT_EQ(output.warnings.size(), 2u) << ::testing::PrintToString(output.warnings);
 }

@@ -116,19 +116,19 @@ Group sampleGroup() {
     return group;
 }
 
-test::FramerOutput run(const std::vector<test::VideoPacket>& packets, std::size_t pieceSize) {
-    test::FramerOutput output;
+test::VideoOutput run(const std::vector<test::VideoPacket>& packets, std::size_t pieceSize) {
+    test::VideoOutput output;
     Mpeg2Framer framer(test::keepFrames(output), test::keepWarnings(output));
     test::feed(framer, packets, pieceSize);
     return output;
 }
 
-void expectGroup(const test::FramerOutput& output, const Group& group) {
+void expectGroup(const test::VideoOutput& output, const Group& group) {
     ASSERT_EQ(output.frames.size(), group.frames.size());
     for (std::size_t n = 0; n < group.frames.size(); ++n) {
         SCOPED_TRACE(n);
         EXPECT_EQ(output.frames[n].bytes, group.frames[n]);
-        EXPECT_EQ(output.frames[n].timeNs, test::ticksNs(group.showTicks[n]));
+        EXPECT_EQ(output.frames[n].timeNs, test::ticksInNs(group.showTicks[n]));
         EXPECT_EQ(output.frames[n].keyFrame, group.keys[n]);
     }
 }
@@ -147,7 +147,7 @@ TEST(Mpeg2Framer, CutsPicturesAndTimesThemWhateverThePacketsCarry) {
     for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{4096}}) {
         SCOPED_TRACE(piece);
         const auto both = {run(perPicture, piece), run(firstOnly, piece)};
-        for (const test::FramerOutput& output : both) {
+        for (const test::VideoOutput& output : both) {
             expectGroup(output, group);
             EXPECT_TRUE(output.warnings.empty());
         }
@@ -164,15 +164,15 @@ TEST(Mpeg2Framer, AGroupWithoutPtsIsShownAfterTheGroupBefore) {
     ASSERT_EQ(output.frames.size(), 12u);
     for (std::size_t n = 0; n < 6; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(output.frames[n].timeNs, test::ticksNs(first.showTicks[n]));
+        EXPECT_EQ(output.frames[n].timeNs, test::ticksInNs(first.showTicks[n]));
         // Six pictures on: the second group's references count from 0 again.
-        EXPECT_EQ(output.frames[6 + n].timeNs, test::ticksNs(second.showTicks[n] + 6 * 3600));
+        EXPECT_EQ(output.frames[6 + n].timeNs, test::ticksInNs(second.showTicks[n] + 6 * 3600));
         EXPECT_EQ(output.frames[6 + n].bytes, second.frames[n]);
     }
 }
 
 TEST(Mpeg2Framer, DescribesTheTrackFromTheSequenceHeader) {
-    test::FramerOutput output;
+    test::VideoOutput output;
     Mpeg2Framer framer(test::keepFrames(output), test::keepWarnings(output));
     EXPECT_FALSE(framer.track());
     const Group group = sampleGroup();
@@ -203,7 +203,7 @@ TEST(Mpeg2Framer, DisplaySizeFollowsTheAspectRatioCode) {
         {352, 288, 1, std::nullopt},  // square samples
     };
     for (const Case& c : cases) {
-        test::FramerOutput output;
+        test::VideoOutput output;
         Mpeg2Framer framer(test::keepFrames(output), test::keepWarnings(output));
         test::feed(framer,
                    {{0, test::joined({sequenceHeader(c.width, c.height, c.aspect, 4),
@@ -227,7 +227,7 @@ TEST(Mpeg2Framer, KeepsBothFieldsOfAPictureInOneFrame) {
     EXPECT_EQ(output.frames[0].bytes, test::joined({head, first, second}));
     EXPECT_TRUE(output.frames[0].keyFrame);
     EXPECT_EQ(output.frames[1].bytes, next);
-    EXPECT_EQ(output.frames[1].timeNs, test::ticksNs(6006));
+    EXPECT_EQ(output.frames[1].timeNs, test::ticksInNs(6006));
 }
 
 TEST(Mpeg2Framer, SkipsDamageAndKeepsTheOtherPicturesInTime) {
@@ -252,7 +252,7 @@ TEST(Mpeg2Framer, SkipsDamageAndKeepsTheOtherPicturesInTime) {
         SCOPED_TRACE(n);
         const std::size_t from = kept[n];
         EXPECT_EQ(output.frames[n].bytes, group.frames[from]);
-        EXPECT_EQ(output.frames[n].timeNs, test::ticksNs(group.showTicks[from]));
+        EXPECT_EQ(output.frames[n].timeNs, test::ticksInNs(group.showTicks[from]));
     }
     // The lead-in, the cut picture, the error code.
     EXPECT_EQ(output.warnings.size(), 3u) << ::testing::PrintToString(output.warnings);
@@ -260,7 +260,7 @@ TEST(Mpeg2Framer, SkipsDamageAndKeepsTheOtherPicturesInTime) {
 
 TEST(Mpeg2Framer, AStreamWithoutSequenceHeaderGivesNoFrameAndNoTrack) {
     const Group group = sampleGroup();
-    test::FramerOutput output;
+    test::VideoOutput output;
     Mpeg2Framer framer(test::keepFrames(output), test::keepWarnings(output));
     test::feed(framer, {{0, group.frames[1]}, {3600, group.frames[2]}}, 3);
     EXPECT_TRUE(output.frames.empty());

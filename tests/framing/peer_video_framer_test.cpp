@@ -36,7 +36,7 @@ struct FramedStream {
 };
 
 FramedStream frame(VideoCoding coding, const std::vector<test::VideoPacket>& packets) {
-    test::FramerOutput output;
+    test::VideoOutput output;
     const auto framer = makeFramer({StreamKind::Video, coding, AudioCoding::DolbyDigital},
                                    test::keepFrames(output), test::keepWarnings(output));
     test::feed(*framer, packets, 4096);

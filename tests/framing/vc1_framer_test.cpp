@@ -53,8 +53,8 @@ Group sampleGroup() {
     return group;
 }
 
-test::FramerOutput run(const std::vector<test::VideoPacket>& packets, std::size_t pieceSize) {
-    test::FramerOutput output;
+test::VideoOutput run(const std::vector<test::VideoPacket>& packets, std::size_t pieceSize) {
+    test::VideoOutput output;
     Vc1Framer framer(test::keepFrames(output), test::keepWarnings(output));
     test::feed(framer, packets, pieceSize);
     return output;
@@ -69,9 +69,9 @@ TEST(Vc1Framer, GivesTheFramesInDecodingOrderTheLowestTimesFirst) {
     const auto firstOnly = test::cutIntoPackets(test::joined(group.frames), 29, 90000);
     for (const std::size_t piece : {std::size_t{1}, std::size_t{6}, std::size_t{4096}}) {
         SCOPED_TRACE(piece);
-        const test::FramerOutput outputs[] = {run(perFrame, piece), run(firstOnly, piece)};
+        const test::VideoOutput outputs[] = {run(perFrame, piece), run(firstOnly, piece)};
         for (const bool everyFrameTimed : {true, false}) {
-            const test::FramerOutput& output = outputs[everyFrameTimed ? 0 : 1];
+            const test::VideoOutput& output = outputs[everyFrameTimed ? 0 : 1];
             ASSERT_EQ(output.frames.size(), group.frames.size());
             for (std::size_t n = 0; n < group.frames.size(); ++n) {
                 SCOPED_TRACE(n);
@@ -79,9 +79,9 @@ TEST(Vc1Framer, GivesTheFramesInDecodingOrderTheLowestTimesFirst) {
                 // As mkvmerge writes it and ffmpeg reads it: a decoding
                 // time, from the PTS values or from the frames' durations.
                 const auto step = static_cast<std::int64_t>(n);
-                EXPECT_EQ(output.frames[n].timeNs, everyFrameTimed
-                                                       ? test::ticksNs(90000 + kFrameTicks * step)
-                                                       : test::ticksNs(90000) + 41'708'333 * step);
+                EXPECT_EQ(output.frames[n].timeNs,
+                          everyFrameTimed ? test::ticksInNs(90000 + kFrameTicks * step)
+                                          : test::ticksInNs(90000) + 41'708'333 * step);
                 EXPECT_EQ(output.frames[n].keyFrame, n == 0);
             }
             EXPECT_TRUE(output.warnings.empty());
@@ -115,7 +115,7 @@ TEST(Vc1Framer, UntimedFramesLastAsTheirRepeatedFramesSay) {
 }
 
 TEST(Vc1Framer, PrivateDataIsTheBitmapHeaderMkvmergeWrites) {
-    test::FramerOutput output;
+    test::VideoOutput output;
     Vc1Framer framer(test::keepFrames(output), test::keepWarnings(output));
     test::feed(framer, {{0, test::joined({sequenceStart(), frame(kI)})}}, 64);
     const auto track = framer.track();
@@ -153,7 +153,7 @@ TEST(Vc1Framer, DisplaySizeFromTheDisplayExtensionOrTheSampleShape) {
         fields.dispHorizSize = c.displayWidth - 1;
         fields.dispVertSize = c.displayHeight - 1;
         fields.aspectRatio = c.aspectRatio;
-        test::FramerOutput output;
+        test::VideoOutput output;
         Vc1Framer framer(test::keepFrames(output), test::keepWarnings(output));
         test::feed(framer,
                    {{0, test::joined({sample::vc1SequenceHeader(fields), sample::vc1EntryPoint({}),
@@ -184,7 +184,7 @@ TEST(Vc1Framer, SkipsDamageAndKeepsTheOtherFramesInTime) {
     }
     // The skipped frame's time is gone from the sorted times: the last
     // frame's is the highest.
-    EXPECT_EQ(output.frames.back().timeNs, test::ticksNs(90000 + kFrameTicks * 6));
+    EXPECT_EQ(output.frames.back().timeNs, test::ticksInNs(90000 + kFrameTicks * 6));
     EXPECT_EQ(output.warnings.size(), 2u) << ::testing::PrintToString(output.warnings);
 }
 
@@ -192,7 +192,7 @@ TEST(Vc1Framer, AFrameLargerThanAnyRealOneIsSkippedWithoutHoldingIt) {
     // Slices of 12 MB each: the frame outgrows the limit at its third.
     Bytes slice = {0x00, 0x00, 0x01, 0x0B};
     slice.resize(12u << 20, 0x5A);
-    test::FramerOutput output;
+    test::VideoOutput output;
     Vc1Framer framer(test::keepFrames(output), test::keepWarnings(output));
     framer.startPacket(90000, {});
     framer.addPayload(test::joined({sequenceStart(), frame(kI)}));
@@ -204,7 +204,7 @@ TEST(Vc1Framer, AFrameLargerThanAnyRealOneIsSkippedWithoutHoldingIt) {
     framer.finish();
     ASSERT_EQ(output.frames.size(), 1u);
     EXPECT_EQ(output.frames[0].bytes, frame(kP));
-    EXPECT_EQ(output.frames[0].timeNs, test::ticksNs(90000 + kFrameTicks));
+    EXPECT_EQ(output.frames[0].timeNs, test::ticksInNs(90000 + kFrameTicks));
     EXPECT_EQ(output.warnings.size(), 1u);
 }
 

@@ -26,19 +26,19 @@ struct KeptFrame {
     bool keyFrame = false;
 };
 
-struct FramerOutput {
+struct VideoOutput {
     std::vector<KeptFrame> frames;
     std::vector<std::string> warnings;
 };
 
 // A sink pair that keeps frames and warnings in `output`.
-inline Framer::FrameSink keepFrames(FramerOutput& output) {
+inline Framer::FrameSink keepFrames(VideoOutput& output) {
     return [&output](const Frame& frame) {
         output.frames.push_back(
             {Bytes(frame.bytes.begin(), frame.bytes.end()), frame.timeNs, frame.keyFrame});
     };
 }
-inline Framer::WarningSink keepWarnings(FramerOutput& output) {
+inline Framer::WarningSink keepWarnings(VideoOutput& output) {
     return [&output](const std::string& text) { output.warnings.push_back(text); };
 }
 
@@ -95,7 +95,7 @@ inline Bytes damaged(const Bytes& stream, std::uint32_t seed) {
 }
 
 // 90 kHz ticks in ns, as the stream's clock counts them.
-inline std::int64_t ticksNs(std::int64_t ticks) {
+inline std::int64_t ticksInNs(std::int64_t ticks) {
     return (ticks * 100000 + 4) / 9;
 }
 
