@@ -79,8 +79,11 @@ std::vector<matroska::Chapter> chaptersOf(const std::optional<JobTitle>& title) 
     return chapters;
 }
 
-void runMkv(ProgramState& state, Host& host, const std::string& path, const SourceSequence& sources,
-            OutputGuard& guard, const MkvChoices& choices, const std::string& prefix) {
+// The work after the start that both commands share: the file named by the
+// choices or after `prefix`, refused when it is an input or another output.
+void runMkv(ProgramState& state, Host& host, const std::string& prefix,
+            const SourceSequence& sources, OutputGuard& guard, const MkvChoices& choices) {
+    const std::string path = choices.path.empty() ? prefix + ".mkv" : choices.path;
     for (const std::string& input : choices.moreInputs) {
         guard.addInput(input);
     }
@@ -144,6 +147,12 @@ void runMkv(ProgramState& state, Host& host, const std::string& path, const Sour
     host.sessionChanged();
 }
 
+void startMkv(ProgramState& state, Host& host) {
+    host.workStarted();
+    host.sessionChanged();
+    state.streams.clearFrameCounts();
+}
+
 }  // namespace
 
 MkvChoices tickedStreams(const ProgramState& state) {
@@ -155,30 +164,23 @@ MkvChoices tickedStreams(const ProgramState& state) {
 }
 
 void mkvCommand(ProgramState& state, Host& host, const MkvChoices& choices) {
-    host.workStarted();
-    host.sessionChanged();
+    startMkv(state, host);
     // Named as Demux names its files: before the continuation marks the name.
     const std::string prefix = outputPrefix(state);
-    state.streams.clearFrameCounts();
     const Continuation continuation = startContinuation(state);
     OutputGuard guard = guardOfInputs("mkv", state, continuation);
-    const std::string path = choices.path.empty() ? prefix + ".mkv" : choices.path;
-    runMkv(state, host, path, sourceAndContinuation(state, continuation, host), guard, choices,
-           prefix);
+    runMkv(state, host, prefix, sourceAndContinuation(state, continuation, host), guard, choices);
 }
 
 void mkvFiles(ProgramState& state, Host& host, const std::vector<std::string>& files,
               const std::string& prefix, const MkvChoices& choices) {
     SourceSequence sources = clipSequence(state, files, "mkv");
-    host.workStarted();
-    host.sessionChanged();
-    state.streams.clearFrameCounts();
+    startMkv(state, host);
     OutputGuard guard("mkv");
     for (const std::string& file : files) {
         guard.addInput(file);
     }
-    const std::string path = choices.path.empty() ? prefix + ".mkv" : choices.path;
-    runMkv(state, host, path, sources, guard, choices, prefix);
+    runMkv(state, host, prefix, sources, guard, choices);
 }
 
 }  // namespace tarnwick

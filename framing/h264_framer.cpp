@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/byte_order.h"
+
 namespace tarnwick::framing {
 
 namespace {
@@ -29,12 +31,6 @@ std::span<const std::uint8_t> nalOf(const StartCodeUnits::Unit& unit) {
         nal = nal.first(nal.size() - 1);
     }
     return nal;
-}
-
-void putBigEndian(std::vector<std::uint8_t>& out, std::size_t value, int bytes) {
-    for (int n = bytes - 1; n >= 0; --n) {
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * n)));
-    }
 }
 
 bool samePicture(const H264SliceStart& a, const H264SliceStart& b) {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/bit_reader.h"
+#include "framing/sample_aspect.h"
 
 namespace tarnwick::framing {
 
@@ -61,34 +62,15 @@ bool hasChromaFields(std::uint8_t profile) {
     return profile == 135;
 }
 
-// Sample aspect ratios by aspect_ratio_idc 1 to 16.
-constexpr std::array<std::array<std::uint32_t, 2>, 17> kSampleRatios = {{{0, 0},
-                                                                         {1, 1},
-                                                                         {12, 11},
-                                                                         {10, 11},
-                                                                         {16, 11},
-                                                                         {40, 33},
-                                                                         {24, 11},
-                                                                         {20, 11},
-                                                                         {32, 11},
-                                                                         {80, 33},
-                                                                         {18, 11},
-                                                                         {15, 11},
-                                                                         {64, 33},
-                                                                         {160, 99},
-                                                                         {4, 3},
-                                                                         {3, 2},
-                                                                         {2, 1}}};
-
 void readVui(BitReader& bits, H264SequenceSet& set) {
     if (bits.bit() == 1) {  // aspect_ratio_info_present_flag
         const std::uint32_t idc = bits.bits(8);
         if (idc == kExtendedSar) {
             set.sampleWidth = bits.bits(16);
             set.sampleHeight = bits.bits(16);
-        } else if (idc < kSampleRatios.size()) {
-            set.sampleWidth = kSampleRatios[idc][0];
-            set.sampleHeight = kSampleRatios[idc][1];
+        } else if (idc < kSampleAspects.size()) {
+            set.sampleWidth = kSampleAspects[idc].width;
+            set.sampleHeight = kSampleAspects[idc].height;
         }
     }
     if (bits.bit() == 1) {  // overscan_info_present_flag

@@ -61,6 +61,9 @@ MatroskaMuxer::Track& MatroskaMuxer::trackOf(const SourceStream& stream) {
         [this, self](const std::string& text) { warn(describe(self->stream) + ": " + text); });
     if (!track->framer) {
         warn(describe(stream) + " is not written: a Matroska file takes no stream of its coding.");
+    } else if (!reference_ && stream.kind == StreamKind::Video) {
+        // The first video stream is the one the others keep time with.
+        reference_ = self;
     }
     tracks_.push_back(std::move(track));
     return *self;
@@ -69,9 +72,7 @@ MatroskaMuxer::Track& MatroskaMuxer::trackOf(const SourceStream& stream) {
 void MatroskaMuxer::startSource() {
     ++source_;
     // Without video the stamps are kept as they are.
-    const bool anyVideo = std::any_of(tracks_.begin(), tracks_.end(),
-                                      [this](const auto& track) { return isReference(*track); });
-    offsets_.push_back(anyVideo ? std::nullopt : offsets_.back());
+    offsets_.push_back(reference_ != nullptr ? std::nullopt : offsets_.back());
     splitNs_.push_back(0);
 }
 
@@ -93,12 +94,8 @@ void MatroskaMuxer::addChunk(const SourceStream& stream, const PayloadChunk& chu
     writeReady(false);
 }
 
-// The first video stream is the one the others keep time with.
 bool MatroskaMuxer::isReference(const Track& track) const {
-    const auto first = std::find_if(tracks_.begin(), tracks_.end(), [](const auto& t) {
-        return t->stream.kind == StreamKind::Video && t->framer;
-    });
-    return first != tracks_.end() && first->get() == &track;
+    return reference_ == &track;
 }
 
 // The first stamp of the reference stream in a file of the sequence tells

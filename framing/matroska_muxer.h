@@ -142,6 +142,7 @@ class MatroskaMuxer {
     Framer::WarningSink warnings_;
     FramerFactory factory_;
     std::vector<std::unique_ptr<Track>> tracks_;
+    Track* reference_ = nullptr;  // the first video track with a framer
     std::uint64_t nextNumber_ = 1;
     // Per file of the sequence: what its stamps are moved by, known at the
     // first time stamp of the first video stream in it (at once without

@@ -31,18 +31,24 @@ void MpegAudioFramer::takeUnit(std::span<const std::uint8_t> unit, std::uint64_t
     if (!frame) {
         return;
     }
-    const std::int64_t duration = SampleTimeline::samplesToNs(frame->samples, frame->sampleRate);
-    if (!track_) {
+    if (!first_) {
         first_ = frame;
-        matroska::TrackSettings track;
-        track.codecId = "A_MPEG/L" + std::to_string(frame->layer);
-        track.defaultDurationNs = duration;
-        track.audio = matroska::AudioSettings{static_cast<double>(frame->sampleRate),
-                                              static_cast<std::uint32_t>(frame->channels), 0};
-        track_ = std::move(track);
     }
+    const std::int64_t duration = SampleTimeline::samplesToNs(frame->samples, frame->sampleRate);
     send(unit, timeline().next(times().takeAt(offset), frame->samples, frame->sampleRate), duration,
          true);
+}
+
+std::optional<matroska::TrackSettings> MpegAudioFramer::track() const {
+    if (!first_) {
+        return std::nullopt;
+    }
+    matroska::TrackSettings track;
+    track.codecId = "A_MPEG/L" + std::to_string(first_->layer);
+    track.defaultDurationNs = SampleTimeline::samplesToNs(first_->samples, first_->sampleRate);
+    track.audio = matroska::AudioSettings{static_cast<double>(first_->sampleRate),
+                                          static_cast<std::uint32_t>(first_->channels), 0};
+    return track;
 }
 
 }  // namespace tarnwick::framing

@@ -14,15 +14,14 @@ class MpegAudioFramer : public ScannedFramer {
   public:
     MpegAudioFramer(FrameSink frames, WarningSink warnings);
 
-    std::optional<matroska::TrackSettings> track() const override { return track_; }
+    std::optional<matroska::TrackSettings> track() const override;
 
   private:
     UnitProbe probe(std::span<const std::uint8_t> bytes, bool resyncing) override;
     void takeUnit(std::span<const std::uint8_t> unit, std::uint64_t offset) override;
     void flush() override {}
 
-    std::optional<MpegAudioFrame> first_;
-    std::optional<matroska::TrackSettings> track_;
+    std::optional<MpegAudioFrame> first_;  // it decides the track
 };
 
 }  // namespace tarnwick::framing

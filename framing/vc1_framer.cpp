@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "base/bit_reader.h"
+#include "base/byte_order.h"
+#include "framing/sample_aspect.h"
 
 namespace tarnwick::framing {
 
@@ -25,25 +27,6 @@ constexpr std::uint32_t kExplicitAspectRatio = 15;
 // A header's fields lie in its first bytes; the rest need not be read.
 constexpr std::size_t kHeaderBytes = 64;
 
-struct Ratio {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
-// A sample's aspect ratio by ASPECT_RATIO; 0 and 14 name none.
-constexpr std::array<Ratio, 14> kSampleRatios = {{{0, 0},
-                                                  {1, 1},
-                                                  {12, 11},
-                                                  {10, 11},
-                                                  {16, 11},
-                                                  {40, 33},
-                                                  {24, 11},
-                                                  {20, 11},
-                                                  {32, 11},
-                                                  {80, 33},
-                                                  {18, 11},
-                                                  {15, 11},
-                                                  {64, 33},
-                                                  {160, 99}}};
 // FRAMERATENR 1 to 7 and FRAMERATEDR 1 and 2.
 constexpr std::array<std::int64_t, 8> kRateNumerators = {0,     24000, 25000, 30000,
                                                          50000, 60000, 48000, 72000};
@@ -80,12 +63,6 @@ PictureType readPictureType(BitReader& bits) {
         return PictureType::I;
     }
     return bits.bit() == 0 ? PictureType::BI : PictureType::Skipped;
-}
-
-void putLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
-    for (int n = 0; n < bytes; ++n) {
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * n)));
-    }
 }
 
 }  // namespace
@@ -238,9 +215,9 @@ void Vc1Framer::onSequenceHeader(const StartCodeUnits::Unit& unit) {
             if (code == kExplicitAspectRatio) {
                 sequence.sampleWidth = bits.bits(8);
                 sequence.sampleHeight = bits.bits(8);
-            } else if (code < kSampleRatios.size() && kSampleRatios[code].width != 0) {
-                sequence.sampleWidth = kSampleRatios[code].width;
-                sequence.sampleHeight = kSampleRatios[code].height;
+            } else if (code < kVc1SampleAspects && kSampleAspects[code].width != 0) {
+                sequence.sampleWidth = kSampleAspects[code].width;
+                sequence.sampleHeight = kSampleAspects[code].height;
             }
         }
         if (bits.bit() == 1) {  // FRAMERATE_FLAG

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/byte_order.h"
 #include "matroska/element_ids.h"
 
 namespace tarnwick::matroska {
@@ -13,12 +14,6 @@ namespace {
 // less the all-ones value that means unknown.
 std::uint64_t largestSizeOf(int length) {
     return (std::uint64_t{1} << (7 * length)) - 2;
-}
-
-void putBigEndian(Bytes& out, std::uint64_t value, int bytes) {
-    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
 }
 
 }  // namespace
